@@ -1,0 +1,173 @@
+// Command bytes, reply status, reader error codes, library result codes and the
+// small code sets that travel inside command data.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace reader {
+
+// One byte per reader or card operation. Enumerator names are the operation names.
+enum class Command : std::uint8_t {
+    MF_Request = 0x03,
+    MF_Anticoll = 0x04,
+    MF_Select = 0x05,
+    MF_Halt = 0x06,
+    TypeB_Request = 0x09,
+    Type_B = 0x0A,
+    SelectType_B = 0x0B,
+    Request_AB = 0x0C,
+    TransCOS = 0x0D,  // TypeB_TransCOS and MF_TypeATransCOSCmd share it
+    SetReadMode = 0x0F,
+    ISO15693_Inventory = 0x10,
+    ISO15693_Read = 0x11,
+    ISO15693_Write = 0x12,
+    ISO15693_Lock = 0x13,
+    ISO15693_StayQuiet = 0x14,
+    ISO15693_Select = 0x15,
+    ISO15693_ResetToReady = 0x16,
+    ISO15693_WriteAFI = 0x17,
+    ISO15693_LockAFI = 0x18,
+    ISO15693_WriteDSFID = 0x19,
+    ISO15693_LockDSFID = 0x1A,
+    ISO15693_GetSysInfo = 0x1B,
+    ISO15693_GetMulSecurity = 0x1C,
+    ISO15693_TransCOSCmd = 0x1D,
+    MF_Read = 0x20,
+    MF_Write = 0x21,
+    MF_InitValue = 0x22,
+    MF_Dec = 0x23,
+    MF_Inc = 0x24,
+    MF_Getsnr = 0x25,
+    TYPEB_SFZSNR = 0x26,
+    TYPEB_SFZFILEID = 0x27,
+    MF_Restore = 0x28,
+    API_QZLoadKey = 0x40,
+    API_QZReset = 0x41,
+    API_QZKeyVerify = 0x42,
+    API_QZCreateFile = 0x43,
+    API_QZSelectFile = 0x44,
+    API_QZWriteRecord = 0x45,
+    API_QZReadRecord = 0x46,
+    API_QZModifyKey = 0x47,
+    SetDeviceAddress = 0x80,
+    SetBandrate = 0x81,
+    SetSerNum = 0x82,
+    GetSerNum = 0x83,
+    WriteUserInfo = 0x84,
+    ReadUserInfo = 0x85,
+    GetVersionNum = 0x86,
+    ControlLEDR = 0x87,
+    ControlLED = 0x88,
+    ControlBuzzer = 0x89,
+    ReadUserData = 0x8B,
+    WriteUserData = 0x8C,
+    CTR_BUZLED = 0x8E,
+    UL_HLRead = 0xE0,
+    UL_HLWrite = 0xE1,
+    UL_Request = 0xE3,
+};
+
+constexpr std::uint8_t code(Command c) { return static_cast<std::uint8_t>(c); }
+
+// The operation's name for a command byte; empty for a byte no deliverable sends.
+std::string_view commandName(std::uint8_t command);
+inline bool isKnownCommand(std::uint8_t command) { return !commandName(command).empty(); }
+
+// Reply byte 3.
+enum class ReaderStatus : std::uint8_t {
+    Success = 0x00,
+    Failure = 0x01,  // a ReaderErrorCode follows in byte 4
+};
+
+// Reply byte 4 after status 01.
+enum class ReaderErrorCode : std::uint8_t {
+    ParametersSet = 0x80,
+    SetParametersFailed = 0x81,
+    Timeout = 0x82,
+    NoCard = 0x83,
+    CardDataWrong = 0x84,
+    WrongInputOrFormat = 0x85,
+    UnknownError = 0x87,
+    CommandParameterWrong = 0x89,
+    BlockInitError = 0x8A,
+    AnticollisionSerialWrong = 0x8B,
+    AuthenticationFailed = 0x8C,
+    UndefinedCommand = 0x8F,
+    CardUnsupported = 0x90,
+    CommandFormatWrong = 0x91,
+    FlagsOptionUnsupported = 0x92,
+    BlockMissing = 0x93,
+    ObjectLocked = 0x94,
+    LockFailed = 0x95,
+    WriteFailed = 0x96,
+};
+
+constexpr std::uint8_t code(ReaderErrorCode c) { return static_cast<std::uint8_t>(c); }
+
+// True for the 19 codes that carry a meaning (86, 88, 8D and 8E do not).
+bool isDefinedErrorCode(std::uint8_t value);
+
+// Library result codes. Code 1 and 2 mean different things per build; both names are given.
+namespace api_status {
+inline constexpr int Ok = 0;
+inline constexpr int ArgumentRefused = 1;   // serial and USB builds
+inline constexpr int FrameError = 1;        // HID link: start/end byte or LEN
+inline constexpr int ReplyMismatch = 2;     // serial and USB builds
+inline constexpr int BccError = 2;          // HID link
+inline constexpr int NoPort = 3;
+inline constexpr int NoReply = 4;
+inline constexpr int AddressMismatch = 5;
+inline constexpr int CheckFailed = 7;
+inline constexpr int OutOfRange = 10;
+inline constexpr int HidListRefused = 800016;
+inline constexpr int HidReaderMissing = 800018;
+inline constexpr int HidReportFailedBase = 900000;  // + the system error code
+}  // namespace api_status
+
+// A nonzero status handed through: 0 to 255 in the serial build and function,
+// a signed byte (-128 to 127) in the USB build.
+constexpr int statusAsUnsigned(std::uint8_t status) { return status; }
+constexpr int statusAsSigned(std::uint8_t status) { return static_cast<std::int8_t>(status); }
+
+// First data byte of commands 20 to 24.
+namespace mifare_mode {
+inline constexpr std::uint8_t AllCards = 0x01;  // clear: idle cards only
+inline constexpr std::uint8_t KeyB = 0x02;      // clear: key A
+constexpr std::uint8_t make(bool allCards, bool keyB)
+{
+    return static_cast<std::uint8_t>((allCards ? AllCards : 0) | (keyB ? KeyB : 0));
+}
+}  // namespace mifare_mode
+
+// Data byte of command 03, first data byte of command 25.
+enum class RequestCode : std::uint8_t { Idle = 0x26, All = 0x52 };
+
+// The mode argument of MF_Request in the tavi builds: low byte 0 is all cards,
+// 1 idle cards; anything else is refused.
+std::optional<RequestCode> requestCodeForMode(int mode);
+
+// Second data byte of commands 25 and 26.
+enum class Halt : std::uint8_t { LeaveActive = 0x00, HaltAfterRead = 0x01 };
+
+// First data byte of commands E0, E1, E3.
+enum class UltralightMode : std::uint8_t { Idle = 0x00, All = 0x01 };
+
+// ISO 15693 request flags, passed through as given.
+namespace iso15693_flags {
+inline constexpr std::uint8_t Plain = 0x02;
+inline constexpr std::uint8_t Addressed = 0x22;
+inline constexpr std::uint8_t Option42 = 0x42;
+inline constexpr std::uint8_t Option52 = 0x52;
+// The UID follows the flags byte exactly when the flags byte is 22; 62 carries none.
+constexpr bool carriesUid(std::uint8_t flags) { return flags == Addressed; }
+}  // namespace iso15693_flags
+
+// Data byte of command 81.
+enum class BaudRateCode : std::uint8_t { B9600 = 0, B19200 = 1, B38400 = 2, B57600 = 3, B115200 = 4 };
+
+std::optional<unsigned> baudForCode(std::uint8_t code);
+std::optional<BaudRateCode> codeForBaud(unsigned baud);
+
+}  // namespace reader
