@@ -1,0 +1,151 @@
+/* tavi, serial build: drives a contactless card reader on an RS-232 port.
+ *
+ * Open the port with API_OpenComm and pass the handle it returns, with the reader's
+ * address (0 to 255; only the low byte is sent), to every operation; the API_QZ family
+ * uses the handle of the last call that passed one. Every operation makes one exchange
+ * and returns 0 on success, the reader's nonzero status byte (1 to 255; 1 means the
+ * reader reported failure and its error code is copied where the operation says), or:
+ *   3 no port handle yet, 4 no reply in time, 5 the reply came from another address,
+ *   7 the reply failed its check, 10 an argument out of range (address above 4096,
+ *   counts, pages; also a frame that would not fit the 256-byte send buffer).
+ * Byte-valued arguments travel as int; buffers belong to the caller and must hold what
+ * each operation writes. Calls must not overlap: the library keeps one current port.
+ * Setting the environment variable TAVIDebug to 1 appends a diagnostic log to tavi.log
+ * in the directory that was current when the library was loaded. */
+#ifndef TAVI_H
+#define TAVI_H
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define TAVI_CALL __stdcall
+#else
+#define TAVI_CALL
+#endif
+
+#if defined(TAVI_BUILDING) && defined(__GNUC__) && !defined(_WIN32)
+#define TAVI_API __attribute__((visibility("default")))
+#else
+#define TAVI_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Port and reply. */
+TAVI_API int TAVI_CALL GetRecData(unsigned int waitMs);
+TAVI_API int TAVI_CALL API_CloseComm(int handle);
+/* Returns the handle (never 0 for an open port) or 0; the port runs 8N1 at baudRate. */
+TAVI_API int TAVI_CALL API_OpenComm(const char* portName, int baudRate);
+
+/* Reader, MIFARE Classic and ISO 14443. */
+TAVI_API int TAVI_CALL MF_Request(int handle, int deviceAddress, int mode, unsigned char* cardType2);
+TAVI_API int TAVI_CALL MF_Anticoll(int handle, int deviceAddress, unsigned char* serial4, unsigned char* flag1);
+TAVI_API int TAVI_CALL MF_Select(int handle, int deviceAddress, unsigned char* serial4);
+TAVI_API int TAVI_CALL MF_Halt(int handle, int deviceAddress);
+TAVI_API int TAVI_CALL API_SetDeviceAddress(int handle, int deviceAddress, int newAddress, unsigned char* out1);
+TAVI_API int TAVI_CALL API_SetBandrate(int handle, int deviceAddress, int baudRateCode, unsigned char* out1);
+TAVI_API int TAVI_CALL API_SetSerNum(int handle, int deviceAddress, const unsigned char* serial8, unsigned char* out1);
+TAVI_API int TAVI_CALL API_GetSerNum(int handle, int deviceAddress, unsigned char* out9);
+TAVI_API int TAVI_CALL API_ControlLED(int handle, int deviceAddress, int freq, int duration, unsigned char* out1);
+TAVI_API int TAVI_CALL API_ControlBuzzer(int handle, int deviceAddress, int freq, int duration, unsigned char* out1);
+/* out: up to 252 bytes (the version bytes, the reply's check byte and end byte). */
+TAVI_API int TAVI_CALL GetVersionNum(int handle, int deviceAddress, unsigned char* out);
+/* out: up to 254 bytes. */
+TAVI_API int TAVI_CALL RequestType_B(int handle, int deviceAddress, unsigned char* out);
+TAVI_API int TAVI_CALL AntiType_B(int handle, int deviceAddress, unsigned char* out);
+TAVI_API int TAVI_CALL SelectType_B(int handle, int deviceAddress, const unsigned char* cardId4);
+TAVI_API int TAVI_CALL Request_AB(int handle, int deviceAddress, unsigned char* serial4);
+/* count at most 248; buffer: count bytes in, up to 254 bytes out. */
+TAVI_API int TAVI_CALL MF_Restore(int handle, int deviceAddress, int mode, int count, unsigned char* buffer);
+TAVI_API int TAVI_CALL GET_SNR(int handle, int deviceAddress, int requestCode, int halt, unsigned char* flag1,
+                               unsigned char* serial4);
+/* num_length at most 248. */
+TAVI_API int TAVI_CALL WriteUserInfo(int handle, int deviceAddress, int num_blk, int num_length,
+                                     const unsigned char* data);
+TAVI_API int TAVI_CALL ReadUserInfo(int handle, int deviceAddress, int num_blk, int num_length, unsigned char* out);
+/* key: 6 key bytes in, the card serial number (4) out. blkNum 1 to 15. */
+TAVI_API int TAVI_CALL API_PCDRead(int handle, int deviceAddress, int mode, int blkAddr, int blkNum,
+                                   unsigned char* key, unsigned char* out);
+TAVI_API int TAVI_CALL API_PCDWrite(int handle, int deviceAddress, int mode, int blkAddr, int blkNum,
+                                    unsigned char* key, unsigned char* data);
+TAVI_API int TAVI_CALL API_PCDInitVal(int handle, int deviceAddress, int mode, int block, unsigned char* key,
+                                      const unsigned char* value4);
+TAVI_API int TAVI_CALL API_PCDDec(int handle, int deviceAddress, int mode, int block, unsigned char* key,
+                                  unsigned char* value4);
+TAVI_API int TAVI_CALL API_PCDInc(int handle, int deviceAddress, int mode, int block, unsigned char* key,
+                                  unsigned char* value4);
+
+/* ISO 15693 (uid: 8 bytes, lowest first; sent with flags 0x22) and the transparent commands. */
+TAVI_API int TAVI_CALL API_ISO15693Read(int handle, int deviceAddress, int flags, int blkAddr, int blkNum,
+                                        const unsigned char* uid8, unsigned char* out);
+/* blkNum at most 59 with the UID, 61 without. */
+TAVI_API int TAVI_CALL API_ISO15693Write(int handle, int deviceAddress, int flags, int blkAddr, int blkNum,
+                                         const unsigned char* uid8, unsigned char* data);
+TAVI_API int TAVI_CALL API_ISO15693Lock(int handle, int deviceAddress, int flags, int block,
+                                        const unsigned char* uid8, unsigned char* out1);
+/* count at most 249; out: up to 255 bytes (type B), count bytes (type A), 254 bytes (ISO 15693). */
+TAVI_API int TAVI_CALL API_ISO14443TypeBTransCOSCmd(int handle, int deviceAddress, const unsigned char* command,
+                                                    int count, unsigned char* out);
+TAVI_API int TAVI_CALL API_ISO14443TypeATransCOSCmd(int handle, int deviceAddress, const unsigned char* command,
+                                                    int count, unsigned char* out);
+TAVI_API int TAVI_CALL API_ISO15693TransCOSCmd(int handle, int deviceAddress, const unsigned char* command,
+                                               int count, unsigned char* out);
+
+/* Key and file commands: current port handle. */
+TAVI_API int TAVI_CALL API_QZLoadKey(int deviceAddress, const unsigned char* key16);
+TAVI_API int TAVI_CALL API_QZKeyVerify(int deviceAddress, unsigned char* out4);
+TAVI_API int TAVI_CALL API_QZCreateFile(int deviceAddress, unsigned char* fileId, int parameter1, int parameter2);
+TAVI_API int TAVI_CALL API_QZSelectFile(int deviceAddress, unsigned char* fileId);
+/* count at most 248; data: count bytes in, 4 bytes out. */
+TAVI_API int TAVI_CALL API_QZWriteRecord(int deviceAddress, int record, int count, unsigned char* data);
+TAVI_API int TAVI_CALL API_QZReadRecord(int deviceAddress, int record, int count, unsigned char* out);
+TAVI_API int TAVI_CALL API_QZModifyKey(int deviceAddress, unsigned char* key16);
+TAVI_API int TAVI_CALL API_QZReset(int deviceAddress, unsigned char* out5);
+
+/* Logged block operations (1 to 4 blocks, blocks 0x00 to 0x3F). */
+TAVI_API int TAVI_CALL QXL_Read(int commHanle, int deviceAddress, int mode, int blkAddr, int blkNum,
+                                const unsigned char* key6, unsigned char* serial4, int* dataLength,
+                                unsigned char* data);
+TAVI_API int TAVI_CALL QXL_Write(int commHanle, int deviceAddress, int mode, int blkAddr, int blkNum,
+                                 const unsigned char* key6, unsigned char* serial4, const unsigned char* data);
+TAVI_API int TAVI_CALL ISO15693_Write(int handle, int deviceAddress, int flags, int blkAddr, int blkNum,
+                                      const unsigned char* uid8, unsigned char* serial4, const unsigned char* data);
+TAVI_API int TAVI_CALL QXL_GetSnr(int handle, int deviceAddress, unsigned char* out5);
+
+TAVI_API int TAVI_CALL ISO15693_Lock(int handle, int deviceAddress, int flags, int block, const unsigned char* uid8);
+/* out: 17 bytes. */
+TAVI_API int TAVI_CALL ISO15693_GetSysInfo(int handle, int deviceAddress, int flags, const unsigned char* uid8,
+                                           unsigned char* out);
+/* out: blkNum + 3 bytes (the count, the status bytes, the check byte and end byte). */
+TAVI_API int TAVI_CALL ISO15693_GetMulSecurity(int handle, int deviceAddress, int flags, int blkAddr, int blkNum,
+                                               const unsigned char* uid8, unsigned char* out);
+/* out: 10 bytes per tag, at most 25 tags. */
+TAVI_API int TAVI_CALL ISO15693_Inventory(int handle, int deviceAddress, unsigned char* tagCount1,
+                                          unsigned char* out);
+TAVI_API int TAVI_CALL ISO15693StayQuiet(int handle, int deviceAddress, int flags, const unsigned char* uid8,
+                                         unsigned char* out1);
+TAVI_API int TAVI_CALL ISO15693Select(int handle, int deviceAddress, int flags, const unsigned char* uid8,
+                                      unsigned char* out1);
+TAVI_API int TAVI_CALL ResetToReady(int handle, int deviceAddress, int flags, const unsigned char* uid8,
+                                    unsigned char* out1);
+TAVI_API int TAVI_CALL LockAFI(int handle, int deviceAddress, int flags, const unsigned char* uid8,
+                               unsigned char* out1);
+TAVI_API int TAVI_CALL LockDSFID(int handle, int deviceAddress, int flags, const unsigned char* uid8,
+                                 unsigned char* out1);
+TAVI_API int TAVI_CALL WriteAFI(int handle, int deviceAddress, int flags, int afi, const unsigned char* uid8,
+                                unsigned char* out1);
+TAVI_API int TAVI_CALL WriteDSFID(int handle, int deviceAddress, int flags, int dsfid, const unsigned char* uid8,
+                                  unsigned char* out1);
+
+/* MIFARE Ultralight: pages 0 to 16 (write: 1 to 16). */
+TAVI_API int TAVI_CALL UL_HLRead(int handle, int deviceAddress, int mode, int page, unsigned char* serial7,
+                                 unsigned char* out16);
+TAVI_API int TAVI_CALL UL_HLWrite(int handle, int deviceAddress, int mode, int page, unsigned char* serial7,
+                                  const unsigned char* data4);
+TAVI_API int TAVI_CALL UL_Request(int handle, int deviceAddress, int mode, unsigned char* serial7);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVI_H */

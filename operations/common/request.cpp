@@ -1,0 +1,251 @@
+#include "operations/common/request.h"
+
+namespace reader::ops {
+
+void Request::put(std::uint8_t byte)
+{
+    if (size_ >= data_.size()) {
+        refused_ = true;
+        return;
+    }
+    data_[size_++] = byte;
+}
+
+void Request::put(const std::uint8_t* bytes, int count)
+{
+    if (count <= 0) return;
+    // A missing buffer, or a count that cannot fit, refuses the request unread.
+    if (bytes == nullptr || static_cast<std::size_t>(count) > data_.size() - size_) {
+        refused_ = true;
+        return;
+    }
+    for (int i = 0; i < count; ++i) data_[size_++] = bytes[i];
+}
+
+namespace request {
+
+namespace {
+
+constexpr int kKeySize = 6;
+constexpr int kUidSize = 8;
+constexpr int kMifareBlock = 16;
+constexpr int kIso15693Block = 4;
+
+void putUidIfAddressed(Request& r, int flags, const std::uint8_t* uid8)
+{
+    if (iso15693_flags::carriesUid(low(flags))) r.put(uid8, kUidSize);
+}
+
+}  // namespace
+
+Request mfRequest(RequestCode code)
+{
+    Request r(Command::MF_Request);
+    r.put(static_cast<std::uint8_t>(code));
+    return r;
+}
+
+Request mfAnticoll() { return Request(Command::MF_Anticoll); }
+
+Request mfSelect(const std::uint8_t* serial4)
+{
+    Request r(Command::MF_Select);
+    r.put(serial4, 4);
+    return r;
+}
+
+Request mfHalt() { return Request(Command::MF_Halt); }
+
+Request getSnr(int requestCode, int halt)
+{
+    Request r(Command::MF_Getsnr);
+    r.put(low(requestCode));
+    r.put(low(halt));
+    return r;
+}
+
+Request mfRead(int mode, int blkAddr, int blkNum, const std::uint8_t* key6)
+{
+    // The block count goes before the first block.
+    Request r(Command::MF_Read);
+    r.put(low(mode));
+    r.put(low(blkNum));
+    r.put(low(blkAddr));
+    r.put(key6, kKeySize);
+    return r;
+}
+
+Request mfWrite(int mode, int blkAddr, int blkNum, const std::uint8_t* key6, const std::uint8_t* data)
+{
+    Request r(Command::MF_Write);
+    r.put(low(mode));
+    r.put(low(blkNum));
+    r.put(low(blkAddr));
+    r.put(key6, kKeySize);
+    r.put(data, kMifareBlock * low(blkNum));
+    return r;
+}
+
+Request mfValue(Command command, int mode, int block, const std::uint8_t* key6, const std::uint8_t* value4)
+{
+    Request r(command);
+    r.put(low(mode));
+    r.put(low(block));
+    r.put(key6, kKeySize);
+    r.put(value4, 4);
+    return r;
+}
+
+Request mfRestore(int mode, int count, const std::uint8_t* bytes)
+{
+    Request r(Command::MF_Restore);
+    r.put(low(mode));
+    r.put(low(count));
+    r.put(bytes, count);
+    r.setLen(count + 3);
+    return r;
+}
+
+Request transCos(Command command, const std::uint8_t* bytes, int count)
+{
+    Request r(command);
+    r.put(low(count));
+    r.put(bytes, count);
+    r.setLen(count + 2);
+    return r;
+}
+
+Request typeBRequest() { return Request(Command::TypeB_Request); }
+Request typeBAnticoll() { return Request(Command::Type_B); }
+
+Request selectTypeB(const std::uint8_t* id4)
+{
+    Request r(Command::SelectType_B);
+    r.put(id4, 4);
+    return r;
+}
+
+Request requestAB() { return Request(Command::Request_AB); }
+
+Request oneByte(Command command, int value)
+{
+    Request r(command);
+    r.put(low(value));
+    return r;
+}
+
+Request twoBytes(Command command, int first, int second)
+{
+    Request r(command);
+    r.put(low(first));
+    r.put(low(second));
+    return r;
+}
+
+Request setSerNum(const std::uint8_t* serial8)
+{
+    Request r(Command::SetSerNum);
+    r.put(serial8, 8);
+    return r;
+}
+
+Request plain(Command command) { return Request(command); }
+
+Request writeUserInfo(int numBlk, int count, const std::uint8_t* bytes)
+{
+    Request r(Command::WriteUserInfo);
+    r.put(low(numBlk));
+    r.put(low(count));
+    r.put(bytes, count);
+    r.setLen(count + 3);
+    return r;
+}
+
+Request readUserInfo(int numBlk, int count) { return twoBytes(Command::ReadUserInfo, numBlk, count); }
+
+Request iso15693Read(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8)
+{
+    Request r(Command::ISO15693_Read);
+    r.put(low(flags));
+    r.put(low(blkAddr));
+    r.put(low(blkNum));
+    putUidIfAddressed(r, flags, uid8);
+    return r;
+}
+
+Request iso15693Write(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8, const std::uint8_t* data)
+{
+    Request r(Command::ISO15693_Write);
+    r.put(low(flags));
+    r.put(low(blkAddr));
+    r.put(low(blkNum));
+    putUidIfAddressed(r, flags, uid8);
+    r.put(data, kIso15693Block * low(blkNum));
+    return r;
+}
+
+Request iso15693Lock(int flags, int block, const std::uint8_t* uid8)
+{
+    Request r(Command::ISO15693_Lock);
+    r.put(low(flags));
+    r.put(low(block));
+    putUidIfAddressed(r, flags, uid8);
+    return r;
+}
+
+Request iso15693GetSysInfo(int flags, const std::uint8_t* uid8)
+{
+    Request r(Command::ISO15693_GetSysInfo);
+    r.put(low(flags));
+    putUidIfAddressed(r, flags, uid8);
+    return r;
+}
+
+Request iso15693GetMulSecurity(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8)
+{
+    Request r(Command::ISO15693_GetMulSecurity);
+    r.put(low(flags));
+    r.put(low(blkAddr));
+    r.put(low(blkNum));
+    putUidIfAddressed(r, flags, uid8);
+    return r;
+}
+
+Request iso15693Inventory()
+{
+    Request r(Command::ISO15693_Inventory);
+    r.put(0x06);
+    r.put(0x00);
+    r.put(0x00);
+    return r;
+}
+
+Request iso15693Flagged(Command command, int flags, const int* value, const std::uint8_t* uid8, bool uidAlways)
+{
+    Request r(command);
+    r.put(low(flags));
+    if (value) r.put(low(*value));
+    if (uidAlways) {
+        r.put(uid8, kUidSize);
+    } else {
+        putUidIfAddressed(r, flags, uid8);
+    }
+    return r;
+}
+
+Request ulRead(int mode, int page) { return twoBytes(Command::UL_HLRead, mode, page); }
+
+Request ulWrite(int mode, int page, const std::uint8_t* data4)
+{
+    Request r(Command::UL_HLWrite);
+    r.put(low(mode));
+    r.put(0x01);
+    r.put(low(page));
+    r.put(data4, 4);
+    return r;
+}
+
+Request ulRequest(int mode) { return oneByte(Command::UL_Request, mode); }
+
+}  // namespace request
+}  // namespace reader::ops

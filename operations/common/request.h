@@ -1,0 +1,103 @@
+// The request side of the reader operations that both tavi builds send: per operation the
+// command byte, LEN and the data bytes after the command, in wire order. The builds frame
+// them on their own links (02 ... 03 with an address, or AA ... BB to address 00).
+#pragma once
+
+#include "protocol/codes.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace reader::ops {
+
+// Byte-valued arguments travel as int; only their low byte is sent.
+constexpr std::uint8_t low(int value) { return static_cast<std::uint8_t>(value); }
+
+class Request {
+public:
+    // A request frame (data + 6 bytes) must fit the links' 256-byte send buffers.
+    static constexpr std::size_t kMaxData = 250;
+
+    explicit Request(Command command) : command_(code(command)) {}
+
+    void put(std::uint8_t byte);
+    // Puts `count` bytes of `bytes`; a count of 0 or less puts none. A count that cannot fit,
+    // or a missing buffer, refuses the request without reading the caller's buffer.
+    void put(const std::uint8_t* bytes, int count);
+    // LEN for requests whose LEN follows a caller's count rather than the bytes put
+    // (the low byte of count + fixed part, as the readers' tools have always sent it).
+    void setLen(int len) { len_ = low(len); explicitLen_ = true; }
+
+    std::uint8_t command() const { return command_; }
+    std::uint8_t len() const { return explicitLen_ ? len_ : static_cast<std::uint8_t>(size_ + 1); }
+    std::span<const std::uint8_t> data() const { return std::span(data_).first(size_); }
+    // True when the frame would not fit a send buffer (or a buffer was missing):
+    // refuse it before anything is sent.
+    bool refused() const { return refused_; }
+
+private:
+    std::uint8_t command_;
+    std::array<std::uint8_t, kMaxData> data_{};
+    std::size_t size_ = 0;
+    std::uint8_t len_ = 0;
+    bool explicitLen_ = false;
+    bool refused_ = false;
+};
+
+// Block waits of the serial build grow by 300 ms per further 16 blocks.
+constexpr std::uint32_t blockWait(int count, std::uint32_t base)
+{
+    return 300u * (low(count) / 16u) + base;
+}
+
+namespace request {
+
+// MIFARE Classic and ISO 14443 A.
+Request mfRequest(RequestCode code);
+Request mfAnticoll();
+Request mfSelect(const std::uint8_t* serial4);
+Request mfHalt();
+Request getSnr(int requestCode, int halt);
+Request mfRead(int mode, int blkAddr, int blkNum, const std::uint8_t* key6);
+// 16 data bytes per block; blkNum is the low byte.
+Request mfWrite(int mode, int blkAddr, int blkNum, const std::uint8_t* key6, const std::uint8_t* data);
+// Commands 22 (init), 23 (dec), 24 (inc): mode, block, key, the 4 value bytes in buffer order.
+Request mfValue(Command command, int mode, int block, const std::uint8_t* key6, const std::uint8_t* value4);
+Request mfRestore(int mode, int count, const std::uint8_t* bytes);
+// Transparent commands 0D (ISO 14443 A and B) and 1D (ISO 15693): count, then the bytes.
+Request transCos(Command command, const std::uint8_t* bytes, int count);
+
+// ISO 14443 B.
+Request typeBRequest();
+Request typeBAnticoll();
+Request selectTypeB(const std::uint8_t* id4);
+Request requestAB();
+
+// Reader system commands.
+Request oneByte(Command command, int value);                  // 80 address, 81 baud rate code
+Request twoBytes(Command command, int first, int second);     // 88 LED, 89 buzzer
+Request setSerNum(const std::uint8_t* serial8);
+Request plain(Command command);                               // 83, 86 and other bare commands
+Request writeUserInfo(int numBlk, int count, const std::uint8_t* bytes);
+Request readUserInfo(int numBlk, int count);
+
+// ISO 15693. [UID] means the 8 UID bytes follow only when the flags byte is 22.
+Request iso15693Read(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8);
+// 4 data bytes per block after the optional UID.
+Request iso15693Write(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8, const std::uint8_t* data);
+Request iso15693Lock(int flags, int block, const std::uint8_t* uid8);
+Request iso15693GetSysInfo(int flags, const std::uint8_t* uid8);
+Request iso15693GetMulSecurity(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8);
+Request iso15693Inventory();
+// Flags, the optional value, then the UID: always when uidAlways, else only with flags 22.
+Request iso15693Flagged(Command command, int flags, const int* value, const std::uint8_t* uid8, bool uidAlways);
+
+// MIFARE Ultralight.
+Request ulRead(int mode, int page);
+Request ulWrite(int mode, int page, const std::uint8_t* data4);
+Request ulRequest(int mode);
+
+}  // namespace request
+}  // namespace reader::ops

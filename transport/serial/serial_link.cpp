@@ -1,0 +1,93 @@
+#include "transport/serial/serial_link.h"
+
+#include "transport/serial/serial_port.h"
+
+namespace tavi {
+
+SerialLink::SerialLink() : writer_(send_, reader::Carrier::Serial) {}
+
+SerialLink& serialLink()
+{
+    static SerialLink link;
+    return link;
+}
+
+bool SerialLink::beginSerialFrame(int address)
+{
+    if (handle_ == kNoPort) return false;
+    // Late bytes of an earlier reply, or unasked card reports, go here.
+    serial_port::purgeTransmit(handle_);
+    serial_port::purgeReceive(handle_);
+    writer_.begin(static_cast<std::uint8_t>(address));
+    return true;
+}
+
+bool SerialLink::sendSerialFrame()
+{
+    writer_.finish();
+    if (writer_.overflowed()) return false;
+    serial_port::purgeTransmit(handle_);
+    serial_port::write(handle_, writer_.bytes());
+    serial_port::waitTransmitEmpty(handle_, writer_.size());
+    return true;
+}
+
+bool SerialLink::waitForFirstBytes(std::uint32_t waitMs)
+{
+    const std::uint32_t start = serial_port::tickMs();
+    for (;;) {
+        long queued = serial_port::queuedInput(handle_);
+        if (queued > 1) return true;
+        std::uint32_t elapsed = serial_port::tickMs() - start;
+        if (elapsed >= waitMs) return false;
+        std::uint32_t left = waitMs - elapsed;
+        if (queued == 1) {
+            // One byte is already readable, so blocking would return at once: sleep about
+            // a character time for the next one instead.
+            serial_port::sleepMs(left < 1 ? left : 1);
+        } else {
+            serial_port::waitForInput(handle_, left);
+        }
+    }
+}
+
+void SerialLink::waitForQuietLine(std::uint32_t boundMs)
+{
+    // The first sample is 1, so with at least two bytes queued the second step is the
+    // earliest that can find the line quiet.
+    long sample = 1;
+    const std::uint32_t start = serial_port::tickMs();
+    std::uint32_t lastStep = start;
+    for (int step = 1;; ++step) {
+        std::uint32_t since = serial_port::tickMs() - lastStep;
+        if (since < kQuietStepMs) serial_port::sleepMs(kQuietStepMs - since);
+        lastStep = serial_port::tickMs();
+        long queued = serial_port::queuedInput(handle_);
+        if (queued == sample) return;
+        sample = queued;
+        // A line that never falls quiet is read once the caller's wait has passed again.
+        if (step >= 2 && lastStep - start >= boundMs) return;
+        if (queued < 0) return;
+    }
+}
+
+int SerialLink::getRecData(std::uint32_t waitMs)
+{
+    if (!waitForFirstBytes(waitMs)) return kNothingReceived;
+    waitForQuietLine(waitMs);
+
+    long queued = serial_port::queuedInput(handle_);
+    std::size_t want = queued < 0 ? 0 : static_cast<std::size_t>(queued);
+    if (want > reply_.size()) want = reply_.size();  // the rest is purged by the next frame
+    received_ = serial_port::read(handle_, std::span(reply_).first(want));
+    return reader::serialReplyPasses(reply()) ? kReplyAccepted : kReplyFailedCheck;
+}
+
+bool SerialLink::replyAddressDiffers() const
+{
+    auto sent = writer_.bytes();
+    if (received_ <= reader::frame_pos::Address || sent.size() <= reader::frame_pos::Address) return true;
+    return reply_[reader::frame_pos::Address] != sent[reader::frame_pos::Address];
+}
+
+}  // namespace tavi

@@ -1,0 +1,112 @@
+// Win32 backend: the handle is a synchronous comm handle from CreateFileA.
+#include "transport/serial/serial_port.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <windows.h>
+
+namespace tavi::serial_port {
+
+namespace {
+
+HANDLE toHandle(int handle) { return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(handle)); }
+
+// Input and output queue sizes that the readers' frames fit.
+constexpr DWORD kInputQueue = 512;
+constexpr DWORD kOutputQueue = 255;
+
+}  // namespace
+
+OpenResult open(const char* name, int baud)
+{
+    HANDLE h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {0, static_cast<long>(::GetLastError())};
+
+    ::SetupComm(h, kInputQueue, kOutputQueue);
+
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ::GetCommState(h, &dcb);
+    // Sized to the text: a \\.\COMnn name and a six-digit rate do not fit 20 bytes.
+    int size = std::snprintf(nullptr, 0, "%s:%d,n,8,1", name, baud);
+    if (size > 0) {
+        std::string mode(static_cast<std::size_t>(size) + 1, '\0');
+        std::snprintf(mode.data(), mode.size(), "%s:%d,n,8,1", name, baud);
+        if (::BuildCommDCBA(mode.c_str(), &dcb)) ::SetCommState(h, &dcb);
+    }
+    ::GetCommState(h, &dcb);
+
+    COMMTIMEOUTS timeouts{};
+    ::GetCommTimeouts(h, &timeouts);
+    timeouts.ReadIntervalTimeout = 1000;
+    ::SetCommTimeouts(h, &timeouts);
+
+    ::SetCommMask(h, EV_TXEMPTY);
+    ::PurgeComm(h, PURGE_TXCLEAR);
+    return {static_cast<int>(reinterpret_cast<INT_PTR>(h)), 0};
+}
+
+void close(int handle)
+{
+    ::PurgeComm(toHandle(handle), PURGE_RXCLEAR);
+    ::CloseHandle(toHandle(handle));
+}
+
+void purgeTransmit(int handle) { ::PurgeComm(toHandle(handle), PURGE_TXCLEAR); }
+void purgeReceive(int handle) { ::PurgeComm(toHandle(handle), PURGE_RXCLEAR); }
+
+void write(int handle, std::span<const std::uint8_t> bytes)
+{
+    DWORD written = 0;
+    ::WriteFile(toHandle(handle), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void waitTransmitEmpty(int handle, std::size_t frameBytes)
+{
+    HANDLE h = toHandle(handle);
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!::GetCommState(h, &dcb) || dcb.BaudRate == 0) return;
+    ::SetCommMask(h, EV_TXEMPTY);
+    // A synchronous WaitCommEvent cannot be bounded, so watch the output queue instead:
+    // ten bits per byte, twice over, plus slack for the driver.
+    const DWORD bound = static_cast<DWORD>(frameBytes * 10 * 1000 * 2 / dcb.BaudRate) + 50;
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        DWORD errors = 0;
+        COMSTAT stat{};
+        if (!::ClearCommError(h, &errors, &stat) || stat.cbOutQue == 0) return;
+        if (::GetTickCount() - start >= bound) return;
+        ::Sleep(1);
+    }
+}
+
+long queuedInput(int handle)
+{
+    DWORD errors = 0;
+    COMSTAT stat{};
+    if (!::ClearCommError(toHandle(handle), &errors, &stat)) return -1;
+    return static_cast<long>(stat.cbInQue);
+}
+
+void waitForInput(int, std::uint32_t ms)
+{
+    // About one character time at 9600 baud; the caller polls the queue again.
+    ::Sleep(ms < 1 ? ms : 1);
+}
+
+std::size_t read(int handle, std::span<std::uint8_t> out)
+{
+    DWORD got = 0;
+    if (!::ReadFile(toHandle(handle), out.data(), static_cast<DWORD>(out.size()), &got, nullptr)) return 0;
+    return got;
+}
+
+std::uint32_t tickMs() { return ::GetTickCount(); }
+
+void sleepMs(std::uint32_t ms) { ::Sleep(ms); }
+
+}  // namespace tavi::serial_port
