@@ -1,0 +1,128 @@
+// The reader on a pseudo-terminal, as the serial library sees it: bytes in, bytes out.
+#include "sim_test_support.h"
+
+#include "sim/classic_card.h"
+#include "sim/pty_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace simtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fd = ::open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    void TearDown() override
+    {
+        if (fd >= 0) ::close(fd);
+    }
+
+    void send(const Bytes& bytes) { ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+    // Reads until `count` bytes came or a generous deadline passed (a stuck peer, not a measurement).
+    Bytes receive(std::size_t count)
+    {
+        Bytes got;
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            std::uint8_t buffer[512];
+            ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - got.size()));
+            if (n > 0) got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+
+    sim::VirtualReader reader;
+    sim::PtyPeer peer{reader};
+    int fd = -1;
+};
+
+TEST_F(PtyTest, AnswersGetSerNumByteForByte)
+{
+    reader.setAddress(0x05);
+    send(hex("02 05 01 83 87 03"));
+    EXPECT_EQ(hexOf(receive(15)), "02050A000510203040506070808A03");
+    EXPECT_EQ(reader.requests(), std::vector<Bytes>{hex("02 05 01 83 87 03")});
+}
+
+TEST_F(PtyTest, FramesArriveInPiecesAfterNoiseAndForeignAddressesAreIgnored)
+{
+    send(hex("FF 00 02 00 01"));  // noise, then the first half of a GetSerNum frame
+    send(hex("83 82 03"));
+    send(serialFrame(0x09, 0x86));  // for another reader: no answer
+    send(serialFrame(0x00, 0x86));
+    EXPECT_EQ(hexOf(receive(15)), "02000A000010203040506070808A03");
+    Bytes version = serialFrame(0x00, 0x00, reader.version());
+    EXPECT_EQ(receive(version.size()), version);
+    EXPECT_EQ(reader.requests(), (std::vector<Bytes>{hex("02 00 01 83 82 03"), serialFrame(0x09, 0x86), serialFrame(0x00, 0x86)}));
+}
+
+TEST_F(PtyTest, ScriptedFaultsArriveAsScripted)
+{
+    const Bytes request = serialFrame(0x00, 0x83);
+    const Bytes real = hex("02000A000010203040506070808A03");
+
+    reader.scriptNoReply();
+    reader.scriptWrongBcc();
+    reader.scriptForeignAddress(0x33);
+    reader.scriptFailure(0x83);
+    reader.scriptStatus(0x44);
+    reader.scriptPieces({1, 4}, 30ms);
+    reader.scriptDelay(50ms);
+    reader.scriptTooLong(300);
+    reader.scriptReply(hex("02 00 02 00 03 01 03"));
+
+    send(request);  // no reply: the next bytes on the line belong to the next request
+    send(request);
+    Bytes wrong = real;
+    wrong[13] ^= 0xFF;
+    EXPECT_EQ(receive(real.size()), wrong);
+    send(request);
+    Bytes foreign = real;
+    foreign[1] = 0x33;
+    foreign[13] ^= 0x33;
+    EXPECT_EQ(receive(real.size()), foreign);
+    send(request);
+    EXPECT_EQ(hexOf(receive(7)), "02000201838003");
+    send(request);
+    EXPECT_EQ(hexOf(receive(6)), "0200014445" "03");
+    send(request);
+    EXPECT_EQ(receive(real.size()), real);
+    send(request);
+    EXPECT_EQ(receive(real.size()), real);
+    send(request);
+    Bytes tooLong = receive(300);
+    ASSERT_EQ(tooLong.size(), 300u);
+    EXPECT_EQ(Bytes(tooLong.begin(), tooLong.begin() + real.size()), real);
+    send(request);
+    EXPECT_EQ(hexOf(receive(7)), "02000200030103");  // an end-like byte inside, sent unchanged
+    EXPECT_EQ(reader.requests().size(), 9u);
+}
+
+TEST_F(PtyTest, ActiveReadModeReportsPlacedCards)
+{
+    send(serialFrame(0x00, 0x0F, {0x01}));
+    EXPECT_EQ(receive(6), serialFrame(0x00, 0x00));
+    reader.addCard(std::make_unique<sim::ClassicCard>(sim::ClassicCard::Uid{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(hexOf(receive(6)), "020111223344");
+}
+
+}  // namespace
