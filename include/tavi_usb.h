@@ -1,0 +1,106 @@
+/* tavi, USB build: drives a contactless card reader through the usb library.
+ *
+ * Every operation makes one exchange with the reader at address 00: it loads the usb
+ * library (usb.so next to this library first, then on the usual search path; USB.dll on
+ * Windows), sends the frame with hidWriteData, reads the reply with hidReadData and frees
+ * the library again. It returns 0 on success, the reader's nonzero status as a signed byte
+ * (1 means the reader reported failure and its error code is copied where the operation
+ * says; 80 to FF give -128 to -1), or:
+ *   1  ISO15693_Read with block count 0, ISO15693_Lock with block 0;
+ *   2  ISO15693_GetSysInfo, ISO15693_Inventory: the reply came from another address;
+ *   4  MF_Request: any nonzero status;
+ *   5  the reply came from another address, or nothing came back (the usb library
+ *      accepted fewer bytes than sent, read nothing, or is missing or lacks one of its
+ *      two procedures); ISO15693_GetSysInfo: a reply LEN other than 10 (hex);
+ *      ISO15693_GetMulSecurity: a first data byte other than the block count;
+ *   10 an argument out of range (counts, pages, or a frame that would not fit the
+ *      256-byte send buffer), nothing sent.
+ * MF_TypeATransCOSCmd returns the reply's LEN instead of the status. Byte-valued
+ * arguments travel as int; buffers belong to the caller and must hold what each operation
+ * writes. GetRecData returns 0 at once. Calls must not overlap. */
+#ifndef TAVI_USB_H
+#define TAVI_USB_H
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define TAVI_USB_CALL __stdcall
+#else
+#define TAVI_USB_CALL
+#endif
+
+#if defined(TAVI_USB_BUILDING) && defined(__GNUC__) && !defined(_WIN32)
+#define TAVI_USB_API __attribute__((visibility("default")))
+#else
+#define TAVI_USB_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+TAVI_USB_API int TAVI_USB_CALL GetRecData(int waitMs);
+
+/* MIFARE Classic, ISO 14443 and the reader. snr of the block and value operations holds
+ * the 6-byte key in and receives the 4-byte card serial number. */
+TAVI_USB_API int TAVI_USB_CALL MF_Request(int inf_mode, unsigned char* data2);
+TAVI_USB_API int TAVI_USB_CALL MF_Anticoll(unsigned char* snr4, unsigned char* status1);
+TAVI_USB_API int TAVI_USB_CALL MF_Select(unsigned char* snr4);
+TAVI_USB_API int TAVI_USB_CALL MF_Halt(void);
+TAVI_USB_API int TAVI_USB_CALL SetDeviceAddress(int newAddress, unsigned char* data1);
+TAVI_USB_API int TAVI_USB_CALL SetBandrate(int baudRateCode, unsigned char* data1);
+TAVI_USB_API int TAVI_USB_CALL SetSerNum(const unsigned char* serial8, unsigned char* data1);
+TAVI_USB_API int TAVI_USB_CALL TYPEB_SFZSNR(int mode, int halt, unsigned char* snr1, unsigned char* value8);
+TAVI_USB_API int TAVI_USB_CALL GetSerNum(unsigned char* data9);
+TAVI_USB_API int TAVI_USB_CALL ControlLED(int freq, int duration, unsigned char* data1);
+TAVI_USB_API int TAVI_USB_CALL ControlBuzzer(int freq, int duration, unsigned char* data1);
+/* The version bytes, the BCC and the end byte: LEN + 1 bytes (at most 244). */
+TAVI_USB_API int TAVI_USB_CALL GetVersionNum(unsigned char* data);
+TAVI_USB_API int TAVI_USB_CALL TypeB_Request(unsigned char* data);
+TAVI_USB_API int TAVI_USB_CALL Type_B(unsigned char* data);
+/* cardlength at most 248; data receives LEN - 1 bytes (at most 244). */
+TAVI_USB_API int TAVI_USB_CALL MF_Restore(int mode, int cardlength, unsigned char* data);
+TAVI_USB_API int TAVI_USB_CALL MF_Getsnr(int mode, int halt, unsigned char* snr1, unsigned char* value4);
+/* num_length at most 248. */
+TAVI_USB_API int TAVI_USB_CALL ISO15693_WriteUserInfo(int num_blk, int num_length, const unsigned char* data);
+/* num_blk 1 to 15 in full (16 bytes each into data). */
+TAVI_USB_API int TAVI_USB_CALL MF_Read(int mode, int blk_add, int num_blk, unsigned char* snr, unsigned char* data);
+/* num_blk 1 to 15. */
+TAVI_USB_API int TAVI_USB_CALL MF_Write(int mode, int blk_add, int num_blk, unsigned char* snr, unsigned char* data);
+TAVI_USB_API int TAVI_USB_CALL MF_InitValue(int mode, int sec_num, unsigned char* snr, const unsigned char* value4);
+TAVI_USB_API int TAVI_USB_CALL MF_Dec(int mode, int sec_num, unsigned char* snr, unsigned char* value4);
+TAVI_USB_API int TAVI_USB_CALL MF_Inc(int mode, int sec_num, unsigned char* snr, unsigned char* value4);
+
+/* ISO 15693. The 8-byte uid (lowest byte first) is sent when flags is 22 (hex). */
+TAVI_USB_API int TAVI_USB_CALL ISO15693_Read(int flags, int blk_add, int num_blk, const unsigned char* uid8, unsigned char* data);
+/* num_blk at most 59 with the uid, 61 without. */
+TAVI_USB_API int TAVI_USB_CALL ISO15693_Write(int flags, int blk_add, int num_blk, const unsigned char* uid8, unsigned char* data);
+TAVI_USB_API int TAVI_USB_CALL ISO15693_Lock(int flags, int num_blk, const unsigned char* uid8, unsigned char* data1);
+
+/* Transparent commands, cmdSize at most 249. */
+TAVI_USB_API int TAVI_USB_CALL TypeB_TransCOS(const unsigned char* cmd, int cmdSize, unsigned char* data);
+TAVI_USB_API int TAVI_USB_CALL MF_TypeATransCOSCmd(const unsigned char* cmd, int cmdSize, unsigned char* data);
+TAVI_USB_API int TAVI_USB_CALL ISO15693_TransCOSCmd(const unsigned char* cmd, int cmdSize, unsigned char* data);
+
+/* The system information from r[4], the BCC and the end byte: 17 bytes. */
+TAVI_USB_API int TAVI_USB_CALL ISO15693_GetSysInfo(int flag, const unsigned char* uid8, unsigned char* data);
+/* The block count, the security status bytes, the BCC and the end byte: LEN + 1 bytes. */
+TAVI_USB_API int TAVI_USB_CALL ISO15693_GetMulSecurity(int flag, int blkAddr, int blkNum, const unsigned char* uid8, unsigned char* data);
+/* Cardnumber receives the tag count, data 10 bytes per tag (at most 24 tags). */
+TAVI_USB_API int TAVI_USB_CALL ISO15693_Inventory(unsigned char* Cardnumber, unsigned char* data);
+TAVI_USB_API int TAVI_USB_CALL ISO15693_StayQuiet(int flags, const unsigned char* uid8, unsigned char* data1);
+TAVI_USB_API int TAVI_USB_CALL ISO15693_Select(int flags, const unsigned char* uid8, unsigned char* data1);
+TAVI_USB_API int TAVI_USB_CALL ISO15693_ResetToReady(int flags, const unsigned char* uid8, unsigned char* data1);
+TAVI_USB_API int TAVI_USB_CALL ISO15693_LockAFI(int flags, const unsigned char* uid8, unsigned char* data1);
+TAVI_USB_API int TAVI_USB_CALL ISO15693_LockDSFID(int flags, const unsigned char* uid8, unsigned char* data1);
+TAVI_USB_API int TAVI_USB_CALL ISO15693_WriteAFI(int flags, int afi, const unsigned char* uid8, unsigned char* data1);
+TAVI_USB_API int TAVI_USB_CALL ISO15693_WriteDSFID(int flags, int DSFID, const unsigned char* uid8, unsigned char* data1);
+
+/* MIFARE Ultralight: pages 0 to 15 (UL_HLWrite 1 to 15); snr receives the 7-byte serial. */
+TAVI_USB_API int TAVI_USB_CALL UL_HLRead(int mode, int blk_add, unsigned char* snr7, unsigned char* data16);
+TAVI_USB_API int TAVI_USB_CALL UL_HLWrite(int mode, int blk_add, unsigned char* snr7, unsigned char* data4);
+TAVI_USB_API int TAVI_USB_CALL UL_Request(int mode, unsigned char* snr7);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

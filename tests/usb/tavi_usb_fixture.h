@@ -1,0 +1,50 @@
+// Loads a private copy of libtavi_usb.so from a temporary folder, with a chosen usb library
+// beside it (the simulated one, ours, a stub lacking a procedure, or none), and talks to the
+// simulated reader through simUsbControl.
+#pragma once
+
+#include "tavi_usb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tavi_usb_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes hex(const std::string& text);
+std::string hex(const std::uint8_t* bytes, std::size_t count);
+// A usb frame to address 00 from "LEN CMD DATA": AA 00, the bytes, their BCC, BB.
+Bytes usbFrame(const std::string& lenCommandData);
+
+class TaviUsbLibrary : public ::testing::Test {
+protected:
+    // `usbLibrary`: the file copied as usb.so beside the library; empty for none.
+    void load(const std::string& usbLibrary);
+    void TearDown() override;
+
+    void* symbol(const char* name);
+    // simUsbControl of the simulated usb library beside the library.
+    std::string control(const std::string& command);
+    std::vector<Bytes> requests();
+    Bytes lastReply();
+
+    std::filesystem::path folder_;
+    void* tavi_ = nullptr;
+    void* usb_ = nullptr;
+};
+
+// The simulated usb library beside the library, with a fresh reader.
+class TaviUsb : public TaviUsbLibrary {
+protected:
+    void SetUp() override { load(SIM_USB_PATH); }
+};
+
+}  // namespace tavi_usb_test
+
+// An export of the loaded library, typed as tavi_usb.h declares it.
+#define TAVI(name) (reinterpret_cast<decltype(&::name)>(symbol(#name)))

@@ -1,0 +1,97 @@
+// The HID bus through hidapi's hidraw backend. The ids come from the enumeration, which
+// hidraw takes from the device's own descriptor, as the HID class driver reports them.
+#include "transport/hid/hid_bus.h"
+
+#include <hidapi.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace reader::hid {
+
+namespace {
+
+struct InterfaceEntry {
+    std::string path;
+    HidAttributes ids;
+};
+
+HidIoResult lastFailure()
+{
+    int error = errno;
+    return HidIoResult::failure(static_cast<std::uint32_t>(error > 0 ? error : EIO));
+}
+
+class HidapiDevice final : public HidDevice {
+public:
+    HidapiDevice(hid_device* device, HidAttributes ids) : device_(device), ids_(ids) {}
+    ~HidapiDevice() override { hid_close(device_); }
+    HidapiDevice(const HidapiDevice&) = delete;
+    HidapiDevice& operator=(const HidapiDevice&) = delete;
+
+    std::optional<HidAttributes> attributes() override { return ids_; }
+
+    HidIoResult setFeature(std::span<const std::uint8_t> report) override
+    {
+        errno = 0;
+        if (hid_send_feature_report(device_, report.data(), report.size()) < 0) return lastFailure();
+        return HidIoResult::success();
+    }
+
+    HidIoResult getFeature(std::span<std::uint8_t> report) override
+    {
+        errno = 0;
+        if (hid_get_feature_report(device_, report.data(), report.size()) < 0) return lastFailure();
+        return HidIoResult::success();
+    }
+
+private:
+    hid_device* device_;
+    HidAttributes ids_;
+};
+
+class HidapiInterfaceList final : public HidInterfaceList {
+public:
+    explicit HidapiInterfaceList(std::vector<InterfaceEntry> entries) : entries_(std::move(entries)) {}
+
+    Entry open(std::size_t index, std::unique_ptr<HidDevice>& device) override
+    {
+        if (index >= entries_.size()) return Entry::End;
+        const InterfaceEntry& entry = entries_[index];
+        hid_device* opened = hid_open_path(entry.path.c_str());
+        if (!opened) return Entry::Skipped;
+        device = std::make_unique<HidapiDevice>(opened, entry.ids);
+        return Entry::Opened;
+    }
+
+private:
+    std::vector<InterfaceEntry> entries_;
+};
+
+class HidapiBus final : public HidBus {
+public:
+    std::unique_ptr<HidInterfaceList> presentInterfaces() override
+    {
+        if (hid_init() != 0) return nullptr;
+        // Every present interface, not only the reader's ids: the search itself picks.
+        std::vector<InterfaceEntry> entries;
+        hid_device_info* list = hid_enumerate(0, 0);
+        for (hid_device_info* info = list; info; info = info->next) {
+            if (!info->path) continue;
+            entries.push_back({info->path, {info->vendor_id, info->product_id}});
+        }
+        hid_free_enumeration(list);
+        return std::make_unique<HidapiInterfaceList>(std::move(entries));
+    }
+};
+
+}  // namespace
+
+HidBus& systemHidBus()
+{
+    static HidapiBus bus;
+    return bus;
+}
+
+}  // namespace reader::hid

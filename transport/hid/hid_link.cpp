@@ -1,0 +1,126 @@
+#include "transport/hid/hid_link.h"
+
+#include "protocol/codes.h"
+#include "protocol/frame.h"
+
+#include <algorithm>
+
+namespace reader::hid {
+
+namespace {
+
+void putWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value)
+{
+    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+int reportFailure(const HidIoResult& result)
+{
+    return api_status::HidReportFailedBase + static_cast<int>(result.error);
+}
+
+}  // namespace
+
+int HidWriteReport(HidReaderDevice& device, HidDevice& reader, std::uint16_t reservedWord,
+                   std::uint16_t frameLength, std::span<const std::uint8_t> frame)
+{
+    auto& out = device.outputReport;
+    out.fill(0);
+    out[report::Id] = report::OutputId;
+    putWord(out, report::ReservedWord, reservedWord);
+    putWord(out, report::FrameLength, frameLength);
+    std::size_t count = std::min(frame.size(), report::FrameBytes);
+    std::copy_n(frame.begin(), count, out.begin() + report::Frame);
+    HidIoResult sent = reader.setFeature(out);
+    return sent.ok ? 0 : reportFailure(sent);
+}
+
+int HidReadReport(HidReaderDevice& device, HidDevice& reader, std::size_t readLength,
+                  std::span<std::uint8_t> destination)
+{
+    auto& in = device.inputReport;
+    in.fill(0);
+    in[report::Id] = report::InputId;
+    HidIoResult fetched = reader.getFeature(in);
+    if (!fetched.ok) return reportFailure(fetched);
+    std::size_t count = std::min({readLength, report::FrameBytes, destination.size()});
+    std::copy_n(in.begin() + report::Frame, count, destination.begin());
+    return 0;
+}
+
+int HidTransfer(HidBus& bus, HidReaderDevice& device, std::uint16_t reservedWord,
+                std::uint16_t frameLength, std::span<const std::uint8_t> frame,
+                std::size_t readLength, std::span<std::uint8_t> destination)
+{
+    std::unique_ptr<HidInterfaceList> interfaces = bus.presentInterfaces();
+    if (!interfaces) return api_status::HidListRefused;
+
+    for (std::size_t index = device.startIndex;; ++index) {
+        std::unique_ptr<HidDevice> candidate;
+        switch (interfaces->open(index, candidate)) {
+        case HidInterfaceList::Entry::End:
+            return api_status::HidReaderMissing;
+        case HidInterfaceList::Entry::Skipped:
+            continue;
+        case HidInterfaceList::Entry::Opened:
+            break;
+        }
+        std::optional<HidAttributes> ids = candidate->attributes();
+        if (!ids || ids->vendorId != device.vendorId || ids->productId != device.productId) {
+            continue;  // closed as `candidate` goes
+        }
+        // The first match is the reader; later interfaces are not looked at.
+        device.handle = std::move(candidate);
+        int result = HidWriteReport(device, *device.handle, reservedWord, frameLength, frame);
+        if (result == 0) result = HidReadReport(device, *device.handle, readLength, destination);
+        device.handle.reset();
+        return result;
+    }
+}
+
+int HidLink::ReaderTransceive(std::uint8_t address, std::span<const std::uint8_t> request,
+                              std::span<std::uint8_t> replyData, int& replyDataLength,
+                              std::uint8_t& frameError)
+{
+    frameError = 0;
+    // LEN counts the request bytes; the frame must fit the 248 frame bytes of one report.
+    if (request.empty() || request.size() > kHidMaxLen) return api_status::OutOfRange;
+
+    frameBuffer_.fill(0);
+    std::array<std::uint8_t, kFrameBufferSize> replyArea{};
+
+    FrameWriter writer(frameBuffer_, Carrier::Usb);
+    writer.begin(address);
+    writer.put(static_cast<std::uint8_t>(request.size()));
+    writer.put(request);
+    writer.finish();
+
+    HidReaderDevice device;
+    int transfer = HidTransfer(bus_, device, 0, static_cast<std::uint16_t>(writer.size()),
+                               frameBuffer_, kReadLength, replyArea);
+    if (transfer != 0) return transfer;
+
+    replyDataLength = 0;
+    std::span<const std::uint8_t> reply(replyArea.data(), kReadLength);
+    switch (checkHidReply(reply)) {
+    case HidReplyCheck::FrameError:
+        frameError = kFrameErrorByte;
+        return api_status::FrameError;
+    case HidReplyCheck::BccError:
+        return api_status::BccError;
+    case HidReplyCheck::Ok:
+        break;
+    }
+
+    std::size_t dataCount = reply[frame_pos::Len] - 1u;
+    std::size_t copied = std::min(dataCount, replyData.size());
+    std::copy_n(reply.begin() + frame_pos::Data, copied, replyData.begin());
+
+    std::uint8_t status = reply[frame_pos::Status];
+    if (status != 0) return statusAsUnsigned(status);
+    replyDataLength = static_cast<int>(copied);
+    return api_status::Ok;
+}
+
+}  // namespace reader::hid

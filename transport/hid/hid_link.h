@@ -1,0 +1,90 @@
+// The HID feature-report link: every exchange finds the reader (vendor FFFF, product 0035)
+// anew, sends the request frame in output report 01, fetches the reply from input report 02
+// and closes the reader again. Nothing stays open between exchanges.
+#pragma once
+
+#include "transport/hid/hid_bus.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace reader::hid {
+
+inline constexpr std::uint16_t kReaderVendorId = 0xFFFF;
+inline constexpr std::uint16_t kReaderProductId = 0x0035;
+
+// HidFeatureReport: 256 bytes; report id, 00, two unused bytes, the reserved word and the
+// frame length (both least significant byte first), then 248 frame bytes.
+namespace report {
+inline constexpr std::size_t Size = 256;
+inline constexpr std::size_t Id = 0;
+inline constexpr std::size_t ReservedWord = 4;
+inline constexpr std::size_t FrameLength = 6;
+inline constexpr std::size_t Frame = 8;
+inline constexpr std::size_t FrameBytes = Size - Frame;  // 248
+inline constexpr std::uint8_t OutputId = 0x01;
+inline constexpr std::uint8_t InputId = 0x02;
+}  // namespace report
+
+inline constexpr std::size_t kFrameBufferSize = 256;
+inline constexpr std::size_t kReadLength = report::FrameBytes;
+inline constexpr std::uint8_t kFrameErrorByte = 0x07;
+
+// HidReaderDevice: the record of one exchange, made afresh for each.
+struct HidReaderDevice {
+    std::uint16_t productId = kReaderProductId;
+    std::uint16_t vendorId = kReaderVendorId;
+    std::unique_ptr<HidDevice> handle;  // the open reader, only during the transfer
+    std::size_t startIndex = 0;
+    std::array<std::uint8_t, report::Size> outputReport{};
+    std::array<std::uint8_t, report::Size> inputReport{};
+};
+
+// Sends output report 01 carrying the first 248 bytes of `frame` (shorter frames are
+// padded with 00). Returns 0, or 900000 + the system error code.
+int HidWriteReport(HidReaderDevice& device, HidDevice& reader, std::uint16_t reservedWord,
+                   std::uint16_t frameLength, std::span<const std::uint8_t> frame);
+
+// Fetches input report 02 and copies `readLength` frame bytes (at most 248, at most the
+// destination's size) to `destination`. Returns 0, or 900000 + the system error code;
+// the destination is untouched on failure.
+int HidReadReport(HidReaderDevice& device, HidDevice& reader, std::size_t readLength,
+                  std::span<std::uint8_t> destination);
+
+// Finds the reader on `bus` from the record's start index, writes the output report and,
+// when that worked, reads the input report. Returns 0, 800016 (list refused), 800018 (no
+// reader that could be opened) or 900000 + e. The reader is closed before it returns.
+int HidTransfer(HidBus& bus, HidReaderDevice& device, std::uint16_t reservedWord,
+                std::uint16_t frameLength, std::span<const std::uint8_t> frame,
+                std::size_t readLength, std::span<std::uint8_t> destination);
+
+// The link of one library: its bus and the module-wide frame buffer in which every request
+// frame is built. Calls must not overlap.
+class HidLink {
+public:
+    explicit HidLink(HidBus& bus) : bus_(bus) {}
+
+    // One exchange: `request` is the command byte and its data (LEN bytes, 1 to 243).
+    // Returns 0 with the reply data copied and `replyDataLength` set; the reader's nonzero
+    // status (1 to 255) with the data copied and the length 0; 1 with `frameError` 07 for a
+    // wrong start or end byte or a reply LEN of 00 or above 243; 2 for a wrong BCC; a
+    // transport result of HidTransfer; 10 for a request that does not fit one report.
+    // After a transport failure or a refusal the destination and the length are untouched.
+    // Copies never exceed the destination's size.
+    int ReaderTransceive(std::uint8_t address, std::span<const std::uint8_t> request,
+                         std::span<std::uint8_t> replyData, int& replyDataLength,
+                         std::uint8_t& frameError);
+
+    // The frame buffer, for a caller that builds a frame itself and calls HidTransfer.
+    std::span<std::uint8_t, kFrameBufferSize> frameBuffer() { return frameBuffer_; }
+    HidBus& bus() { return bus_; }
+
+private:
+    HidBus& bus_;
+    std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
+};
+
+}  // namespace reader::hid

@@ -1,0 +1,40 @@
+#include "usb/usb_exchange.h"
+
+#include "protocol/frame.h"
+
+#include <algorithm>
+
+namespace reader::usb {
+
+int UsbExchange::write(int device, int count, const std::uint8_t* bytes)
+{
+    replySize_ = 0;  // a reply is never handed over for another frame
+    if (device != 0 || !bytes || count <= 0 || static_cast<std::size_t>(count) > hid::report::FrameBytes) {
+        return 0;
+    }
+    std::array<std::uint8_t, hid::kFrameBufferSize> frame{};
+    std::copy_n(bytes, count, frame.begin());
+
+    hid::HidReaderDevice record;
+    std::array<std::uint8_t, hid::kReadLength> fetched{};
+    int result = hid::HidTransfer(bus_, record, 0, static_cast<std::uint16_t>(count), frame,
+                                  hid::kReadLength, fetched);
+    if (result != 0) return 0;
+
+    reply_ = fetched;
+    // The reply frame as its LEN gives it; a LEN that runs past the report hands all of it.
+    std::size_t frameSize = std::size_t{reply_[frame_pos::Len]} + kFrameOverhead;
+    replySize_ = std::min(frameSize, reply_.size());
+    return count;
+}
+
+int UsbExchange::read(int device, int count, std::uint8_t* buffer)
+{
+    if (device != 0 || !buffer || count <= 0) return 0;
+    std::size_t handed = std::min(static_cast<std::size_t>(count), replySize_);
+    std::copy_n(reply_.begin(), handed, buffer);
+    replySize_ = 0;
+    return static_cast<int>(handed);
+}
+
+}  // namespace reader::usb
