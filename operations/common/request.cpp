@@ -13,9 +13,10 @@ void Request::put(std::uint8_t byte)
 
 void Request::put(const std::uint8_t* bytes, int count)
 {
-    if (count <= 0) return;
-    // A missing buffer, or a count that cannot fit, refuses the request unread.
-    if (bytes == nullptr || static_cast<std::size_t>(count) > data_.size() - size_) {
+    if (count == 0) return;
+    // A negative count, a missing buffer or a count that cannot fit refuses the request
+    // unread: the frame's LEN would not describe its bytes, or would not fit.
+    if (count < 0 || bytes == nullptr || static_cast<std::size_t>(count) > data_.size() - size_) {
         refused_ = true;
         return;
     }
@@ -102,7 +103,6 @@ Request mfRestore(int mode, int count, const std::uint8_t* bytes)
     r.put(low(mode));
     r.put(low(count));
     r.put(bytes, count);
-    r.setLen(count + 3);
     return r;
 }
 
@@ -111,7 +111,6 @@ Request transCos(Command command, const std::uint8_t* bytes, int count)
     Request r(command);
     r.put(low(count));
     r.put(bytes, count);
-    r.setLen(count + 2);
     return r;
 }
 
@@ -157,7 +156,6 @@ Request writeUserInfo(int numBlk, int count, const std::uint8_t* bytes)
     r.put(low(numBlk));
     r.put(low(count));
     r.put(bytes, count);
-    r.setLen(count + 3);
     return r;
 }
 

@@ -23,15 +23,12 @@ public:
     explicit Request(Command command) : command_(code(command)) {}
 
     void put(std::uint8_t byte);
-    // Puts `count` bytes of `bytes`; a count of 0 or less puts none. A count that cannot fit,
-    // or a missing buffer, refuses the request without reading the caller's buffer.
+    // Puts `count` bytes of `bytes`; a count of 0 puts none. A negative count, a count that
+    // cannot fit or a missing buffer refuses the request without reading the caller's buffer.
     void put(const std::uint8_t* bytes, int count);
-    // LEN for requests whose LEN follows a caller's count rather than the bytes put
-    // (the low byte of count + fixed part, as the readers' tools have always sent it).
-    void setLen(int len) { len_ = low(len); explicitLen_ = true; }
 
     std::uint8_t command() const { return command_; }
-    std::uint8_t len() const { return explicitLen_ ? len_ : static_cast<std::uint8_t>(size_ + 1); }
+    std::uint8_t len() const { return static_cast<std::uint8_t>(size_ + 1); }
     std::span<const std::uint8_t> data() const { return std::span(data_).first(size_); }
     // True when the frame would not fit a send buffer (or a buffer was missing):
     // refuse it before anything is sent.
@@ -41,8 +38,6 @@ private:
     std::uint8_t command_;
     std::array<std::uint8_t, kMaxData> data_{};
     std::size_t size_ = 0;
-    std::uint8_t len_ = 0;
-    bool explicitLen_ = false;
     bool refused_ = false;
 };
 

@@ -193,7 +193,6 @@ TAVI_EXPORT API_QZWriteRecord(int deviceAddress, int record, int count, unsigned
         r.put(low(record));
         r.put(low(count));
         r.put(data, count);
-        r.setLen(count + 3);
         return keyFileCommand(deviceAddress, r, dataOnSuccess(data, kf::ShortDataSize));
     });
 }
