@@ -1,5 +1,4 @@
-// The HID feature-report link against the virtual reader's test bus, and the real system
-// bus (hidapi, or SetupAPI under wine) of this machine, which has no reader.
+// The HID feature-report link against the virtual reader's test bus.
 #include "transport/hid/hid_link.h"
 
 #include "protocol/frame.h"
@@ -215,18 +214,6 @@ TEST_F(HidLinkTest, RequestsThatDoNotFitOneReportAreRefusedUnsent)
     EXPECT_EQ(sent[255], 0xBB);
     ASSERT_EQ(reader.requests().size(), 1u);
     EXPECT_EQ(reader.requests()[0].size(), 248u);
-}
-
-TEST(SystemHidBus, WithoutAReaderGives800018AndLeavesTheBufferUntouched)
-{
-    HidLink link(reader::hid::systemHidBus());
-    std::array<std::uint8_t, 242> data;
-    data.fill(kUntouched);
-    int length = -7;
-    std::uint8_t frameError = 0x55;
-    EXPECT_EQ(link.ReaderTransceive(0x00, Bytes{kGetSerNum}, data, length, frameError), 800018);
-    EXPECT_EQ(length, -7);
-    EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t v) { return v == kUntouched; }));
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ private:
 class HidapiInterfaceList final : public HidInterfaceList {
 public:
     explicit HidapiInterfaceList(std::vector<InterfaceEntry> entries) : entries_(std::move(entries)) {}
+    // hidapi keeps its last error text until hid_exit; the library may be unloaded after
+    // the exchange, so nothing of hidapi's is kept past the search either.
+    ~HidapiInterfaceList() override { hid_exit(); }
+    HidapiInterfaceList(const HidapiInterfaceList&) = delete;
+    HidapiInterfaceList& operator=(const HidapiInterfaceList&) = delete;
 
     Entry open(std::size_t index, std::unique_ptr<HidDevice>& device) override
     {
@@ -73,7 +78,10 @@ class HidapiBus final : public HidBus {
 public:
     std::unique_ptr<HidInterfaceList> presentInterfaces() override
     {
-        if (hid_init() != 0) return nullptr;
+        if (hid_init() != 0) {
+            hid_exit();
+            return nullptr;
+        }
         // Every present interface, not only the reader's ids: the search itself picks.
         std::vector<InterfaceEntry> entries;
         hid_device_info* list = hid_enumerate(0, 0);
