@@ -1,6 +1,9 @@
 #include "sim/field_spec.h"
 
 #include "sim/classic_card.h"
+#include "sim/iso15693_tag.h"
+#include "sim/typeb_card.h"
+#include "sim/ultralight_card.h"
 
 #include "protocol/hex_text.h"
 
@@ -32,6 +35,25 @@ std::unique_ptr<Card> makeCard(std::string_view description)
     if (kind == "classic1k" || kind == "classic4k") {
         if (id.size() != 4) return nullptr;
         return std::make_unique<ClassicCard>(ClassicCard::Uid{id[0], id[1], id[2], id[3]}, kind == "classic4k");
+    }
+    if (kind == "ultralight") {
+        UltralightCard::Uid uid;
+        if (id.size() != uid.size()) return nullptr;
+        std::copy(id.begin(), id.end(), uid.begin());
+        return std::make_unique<UltralightCard>(uid);
+    }
+    if (kind == "iso15693") {
+        Iso15693Tag::Uid uid;
+        if (id.size() != uid.size()) return nullptr;
+        std::copy(id.begin(), id.end(), uid.begin());
+        return std::make_unique<Iso15693Tag>(uid);
+    }
+    if (kind == "typeb") {
+        TypeBCard::IdNumber serial = TypeBCard::DefaultSerial;
+        if (id.empty()) return std::make_unique<TypeBCard>();
+        if (id.size() != serial.size()) return nullptr;
+        std::copy(id.begin(), id.end(), serial.begin());
+        return std::make_unique<TypeBCard>(serial);
     }
     return nullptr;
 }

@@ -1,8 +1,10 @@
 #include "sim/virtual_reader.h"
 
 #include "sim/classic_card.h"
+#include "sim/iso15693_tag.h"
 #include "sim/key_file_card.h"
 
+#include "protocol/codes.h"
 #include "protocol/frame.h"
 
 #include <algorithm>
@@ -252,7 +254,7 @@ void VirtualReader::clearField()
 {
     std::lock_guard lock(mutex_);
     field_.clear();
-    selected_ = nullptr;
+    selected_ = selectedTag_ = nullptr;
 }
 
 Card& VirtualReader::addCard(std::unique_ptr<Card> card)
@@ -269,6 +271,7 @@ void VirtualReader::removeCard(std::size_t index)
     std::lock_guard lock(mutex_);
     if (index >= field_.size()) return;
     if (selected_ == field_[index].get()) selected_ = nullptr;
+    if (selectedTag_ == field_[index].get()) selectedTag_ = nullptr;
     field_.erase(field_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -305,7 +308,7 @@ std::vector<Bytes> VirtualReader::takeReports()
 
 Answer VirtualReader::answer(std::uint8_t command, std::span<const std::uint8_t> data)
 {
-    if (command >= 0x80 || command == 0x0F) return systemCommand(command, data);
+    if ((command >= 0x80 && command <= 0x8F) || command == 0x0F) return systemCommand(command, data);
     if (command >= 0x40 && command <= 0x47) return keyFile_->handle(command, data);
     if ((command >= 0x03 && command <= 0x06) || (command >= 0x20 && command <= 0x25) ||
         command == 0xE0 || command == 0xE1 || command == 0xE3)
@@ -470,18 +473,106 @@ Answer VirtualReader::typeACommand(std::uint8_t command, std::span<const std::ui
     }
 }
 
+// ISO 14443 B (09 to 0D, 26, 27): the first type B card answers. Request_AB (0C) also finds a
+// MIFARE Classic card and answers with its serial number.
 Answer VirtualReader::typeBCommand(std::uint8_t command, std::span<const std::uint8_t> d)
 {
-    for (auto& c : field_)
-        if (c->kind() == CardKind::TypeB) return c->handle(command, d);
+    for (auto& c : field_) {
+        bool classic = c->kind() == CardKind::Classic1K || c->kind() == CardKind::Classic4K;
+        if (c->kind() == CardKind::TypeB || (command == 0x0C && classic && !c->halted)) {
+            if (command == 0x0C && classic) {
+                if (!d.empty()) return Answer::fail(error::BadParameter);
+                return Answer::ok(c->uid());
+            }
+            return c->handle(command, d);
+        }
+    }
     return Answer::fail(error::NoCard);
 }
 
+// ISO 15693 (10 to 1D). Which tag answers: with flags 22 the one whose UID follows the
+// request's fixed parameters (quiet or not); with the select flag (10) the selected one;
+// otherwise the first tag that is not quiet.
 Answer VirtualReader::iso15693Command(std::uint8_t command, std::span<const std::uint8_t> d)
 {
-    (void)command;
-    (void)d;
-    return Answer::fail(error::NoCard);
+    constexpr std::size_t uidSize = 8;
+    constexpr std::uint8_t selectFlag = 0x10;
+    constexpr std::size_t maxInventoryRecords = 25;
+
+    std::vector<Iso15693Tag*> tags;
+    for (auto& c : field_)
+        if (c->kind() == CardKind::Iso15693) tags.push_back(static_cast<Iso15693Tag*>(c.get()));
+    const auto byUid = [&](std::span<const std::uint8_t> uid) -> Iso15693Tag* {
+        for (Iso15693Tag* t : tags)
+            if (t->uid() == Bytes(uid.begin(), uid.end())) return t;
+        return nullptr;
+    };
+    const auto firstAwake = [&]() -> Iso15693Tag* {
+        for (Iso15693Tag* t : tags)
+            if (!t->halted) return t;
+        return nullptr;
+    };
+    const Answer done = Answer::ok({0x00});
+
+    switch (command) {
+    case 0x10: {  // inventory: count, then flags, DSFID, UID per tag
+        if (d.size() != 3) return Answer::fail(error::BadFormat);
+        Bytes out{0x00};
+        for (Iso15693Tag* t : tags) {
+            if (t->halted || out[0] == maxInventoryRecords) continue;
+            Bytes r = t->inventoryRecord();
+            out.insert(out.end(), r.begin(), r.end());
+            ++out[0];
+        }
+        if (out[0] == 0) return Answer::fail(error::NoCard);
+        return Answer::ok(std::move(out));
+    }
+    case 0x14:    // stay quiet: flags, UID
+    case 0x15: {  // select: flags, UID
+        if (d.size() != 1 + uidSize) return Answer::fail(error::BadFormat);
+        Iso15693Tag* t = byUid(d.subspan(1));
+        if (!t) return Answer::fail(error::NoCard);
+        if (command == 0x14) {
+            t->halted = true;
+            if (selectedTag_ == t) selectedTag_ = nullptr;
+        } else {
+            t->halted = false;
+            selectedTag_ = t;
+        }
+        return done;
+    }
+    case 0x1D: {
+        Iso15693Tag* t = firstAwake();
+        if (!t) return Answer::fail(error::NoCard);
+        return t->handle(command, d);
+    }
+    default: break;
+    }
+
+    // 11 to 13 and 16 to 1C: flags, fixed parameters, [UID], further data (12 only).
+    static constexpr std::size_t fixedParameters[] = {2, 2, 1, 0, 0, 0, 1, 0, 1, 0, 0, 2};  // 11 .. 1C
+    if (d.empty()) return Answer::fail(error::BadFormat);
+    const std::size_t uidAt = 1 + fixedParameters[command - 0x11];
+    Bytes rest(d.begin(), d.end());
+    Iso15693Tag* t = nullptr;
+    if (reader::iso15693_flags::carriesUid(d[0])) {
+        if (d.size() < uidAt + uidSize) return Answer::fail(error::BadFormat);
+        t = byUid(d.subspan(uidAt, uidSize));
+        auto from = rest.begin() + static_cast<std::ptrdiff_t>(uidAt);
+        rest.erase(from, from + uidSize);
+    } else if (d[0] & selectFlag) {
+        t = static_cast<Iso15693Tag*>(selectedTag_);
+    } else {
+        t = firstAwake();
+    }
+    if (!t) return Answer::fail(error::NoCard);
+    if (command == 0x16) {  // reset to ready
+        if (rest.size() != 1) return Answer::fail(error::BadFormat);
+        t->halted = false;
+        if (selectedTag_ == t) selectedTag_ = nullptr;
+        return done;
+    }
+    return t->handle(command, rest);
 }
 
 }  // namespace sim

@@ -125,7 +125,8 @@ private:
     std::array<std::uint8_t, UserDataSize> userData_{};
 
     std::vector<std::unique_ptr<Card>> field_;
-    Card* selected_ = nullptr;  // the ISO 14443 A card last selected
+    Card* selected_ = nullptr;     // the ISO 14443 A card last selected
+    Card* selectedTag_ = nullptr;  // the ISO 15693 tag in the selected state
     std::unique_ptr<KeyFileCard> keyFile_;
     std::vector<Bytes> reports_;
 };

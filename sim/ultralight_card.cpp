@@ -1,0 +1,72 @@
+#include "sim/ultralight_card.h"
+
+#include <algorithm>
+
+namespace sim {
+
+UltralightCard::UltralightCard(Uid uid) : uid_(uid)
+{
+    // Serial number bytes 0-2 and check byte 0 (with the cascade tag 88), bytes 3-6, check byte 1.
+    pages_[0] = {uid[0], uid[1], uid[2], static_cast<std::uint8_t>(0x88 ^ uid[0] ^ uid[1] ^ uid[2])};
+    pages_[1] = {uid[3], uid[4], uid[5], uid[6]};
+    pages_[2] = {static_cast<std::uint8_t>(uid[3] ^ uid[4] ^ uid[5] ^ uid[6]), 0x48, 0x00, 0x00};
+}
+
+Bytes UltralightCard::page(std::size_t index) const
+{
+    const auto& p = pages_.at(index);
+    return {p.begin(), p.end()};
+}
+
+void UltralightCard::setPage(std::size_t index, std::span<const std::uint8_t, PageSize> bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), pages_.at(index).begin());
+}
+
+bool UltralightCard::pageLocked(std::size_t index) const
+{
+    if (index < 3) return index < 2;  // page 2 itself: only its lock bytes change, by setting bits
+    std::uint16_t lockBits = static_cast<std::uint16_t>(pages_[2][2] | pages_[2][3] << 8);
+    return (lockBits >> index) & 1;  // bit n locks page n
+}
+
+Answer UltralightCard::handle(std::uint8_t command, std::span<const std::uint8_t> d)
+{
+    switch (command) {
+    case 0xE3:
+        if (d.size() != 1) return Answer::fail(error::BadParameter);
+        return Answer::ok(uid());
+    case 0xE0: {
+        if (d.size() != 2) return Answer::fail(error::BadParameter);
+        if (d[1] >= Pages) return Answer::fail(error::NoSuchBlock);
+        Bytes out;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto& p = pages_[(d[1] + i) % Pages];
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        out.insert(out.end(), uid_.begin(), uid_.end());
+        return Answer::ok(std::move(out));
+    }
+    case 0xE1: {
+        if (d.size() != 3 + PageSize || d[1] != 0x01) return Answer::fail(error::BadParameter);
+        std::size_t index = d[2];
+        if (index >= Pages) return Answer::fail(error::NoSuchBlock);
+        if (pageLocked(index)) return Answer::fail(error::Locked);
+        auto& p = pages_[index];
+        auto bytes = d.subspan(3, PageSize);
+        if (index == 2) {
+            p[2] |= bytes[2];
+            p[3] |= bytes[3];
+        } else if (index == 3) {
+            for (std::size_t i = 0; i < PageSize; ++i) p[i] |= bytes[i];
+        } else {
+            std::copy(bytes.begin(), bytes.end(), p.begin());
+        }
+        return Answer::ok(uid());
+    }
+    default:
+        return Answer::fail(error::Unsupported);
+    }
+}
+
+}  // namespace sim
