@@ -310,6 +310,24 @@ TEST_F(Line, ClosedHandleEndsWithNoReply)
     handle = TAVI(API_OpenComm)(peer.slavePath().c_str(), 9600);  // for TearDown
 }
 
+// The closed port's number may be reused by the host for a file: no frame goes into it.
+TEST_F(Line, ReusedNumberOfAClosedPortIsLeftAlone)
+{
+    makeCurrent(handle);
+    ASSERT_EQ(TAVI(API_CloseComm)(handle), 0);
+    TempDir dir;
+    auto file = dir.path() / "host-file";
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::dup2(fd, handle), handle);
+    ::close(fd);
+    Buffers x;
+    EXPECT_EQ(TAVI(API_QZReset)(0, x.a.data()), 4);
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+    ::close(handle);
+    handle = TAVI(API_OpenComm)(peer.slavePath().c_str(), 9600);  // for TearDown
+}
+
 TEST(Port, OpenAndClose)
 {
     EXPECT_EQ(TAVI(API_OpenComm)("/dev/no-such-port", 9600), 0);

@@ -45,6 +45,10 @@ unsigned baudOf(speed_t speed)
     }
 }
 
+// A handle that no longer names a tty (closed, or its number reused by the host for a file
+// or a socket) is left alone: no frame is written into it and nothing is read from it.
+bool isPort(int handle) { return ::isatty(handle) == 1; }
+
 }  // namespace
 
 OpenResult open(const char* name, int baud)
@@ -88,6 +92,7 @@ void purgeReceive(int handle) { ::tcflush(handle, TCIFLUSH); }
 
 void write(int handle, std::span<const std::uint8_t> bytes)
 {
+    if (!isPort(handle)) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(handle, bytes.data() + done, bytes.size() - done);
@@ -115,6 +120,7 @@ void waitTransmitEmpty(int handle, std::size_t frameBytes)
 
 long queuedInput(int handle)
 {
+    if (!isPort(handle)) return -1;
     int count = 0;
     if (::ioctl(handle, FIONREAD, &count) != 0) return -1;
     return count;
@@ -122,6 +128,10 @@ long queuedInput(int handle)
 
 void waitForInput(int handle, std::uint32_t ms)
 {
+    if (!isPort(handle)) {
+        sleepMs(ms < 5 ? ms : 5);
+        return;
+    }
     pollfd p{handle, POLLIN, 0};
     int timeout = ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(ms);
     if (::poll(&p, 1, timeout) < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
@@ -132,6 +142,7 @@ void waitForInput(int handle, std::uint32_t ms)
 
 std::size_t read(int handle, std::span<std::uint8_t> out)
 {
+    if (!isPort(handle)) return 0;
     std::size_t done = 0;
     while (done < out.size()) {
         ssize_t n = ::read(handle, out.data() + done, out.size() - done);

@@ -60,6 +60,10 @@ void purgeReceive(int handle) { ::PurgeComm(toHandle(handle), PURGE_RXCLEAR); }
 
 void write(int handle, std::span<const std::uint8_t> bytes)
 {
+    // Only to a comm port: a closed handle's value may name another file of the host by now.
+    DWORD errors = 0;
+    COMSTAT stat{};
+    if (!::ClearCommError(toHandle(handle), &errors, &stat)) return;
     DWORD written = 0;
     ::WriteFile(toHandle(handle), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
@@ -100,6 +104,7 @@ void waitForInput(int, std::uint32_t ms)
 
 std::size_t read(int handle, std::span<std::uint8_t> out)
 {
+    if (queuedInput(handle) < 0) return 0;
     DWORD got = 0;
     if (!::ReadFile(toHandle(handle), out.data(), static_cast<DWORD>(out.size()), &got, nullptr)) return 0;
     return got;
