@@ -10,6 +10,8 @@ constexpr int kMaxUltralightPage = 16;
 constexpr std::size_t kSysInfoCopy = 17;  // 15 information bytes, BCC and end byte
 constexpr std::uint8_t kSysInfoLen = 0x10;
 constexpr std::uint8_t kAddressedFlags = reader::iso15693_flags::Addressed;
+// 5 also stands for a reply that is not the one asked for (LEN or block count differs).
+constexpr int kUnexpectedReply = reader::api_status::AddressMismatch;
 
 Call afterAddress(int handle, int address, ForeignReply foreign = ForeignReply::AddressMismatch)
 {
@@ -88,7 +90,7 @@ TAVI_EXPORT ISO15693_GetSysInfo(int handle, int deviceAddress, int flags, const 
         return run(afterAddress(handle, deviceAddress, ForeignReply::ReplyMismatch),
                    request::iso15693GetSysInfo(flags, uid8), kWait, [&](const ReplyView& r) {
                        copies::firstDataByte(r, out);
-                       if (r.len() != kSysInfoLen) return status::AddressMismatch;
+                       if (r.len() != kSysInfoLen) return kUnexpectedReply;
                        r.copy(4, kSysInfoCopy, out);
                        return static_cast<int>(r.status());
                    });
@@ -101,7 +103,7 @@ TAVI_EXPORT ISO15693_GetMulSecurity(int handle, int deviceAddress, int flags, in
     return shielded([&] {
         return run(afterAddress(handle, deviceAddress), request::iso15693GetMulSecurity(flags, blkAddr, blkNum, uid8),
                    kWait, [&](const ReplyView& r) {
-                       if (!r.has(4) || r.at(4) != low(blkNum)) return status::AddressMismatch;
+                       if (!r.has(4) || r.at(4) != low(blkNum)) return kUnexpectedReply;
                        // The count, one status byte per block, the BCC and the end byte.
                        r.copy(4, static_cast<std::size_t>(low(blkNum)) + 3, out);
                        return static_cast<int>(r.status());
