@@ -1,11 +1,24 @@
 #include "sim/key_file_card.h"
 
+#include "protocol/frame.h"
+#include "protocol/key_file_layout.h"
+
 #include <algorithm>
 #include <optional>
 
 namespace sim {
 
+// The reader frames these replies like every other one; the serial library reads them at
+// the positions of key_file_layout.h.
+static_assert(reader::key_file::StatusPos == reader::frame_pos::Status);
+static_assert(reader::key_file::DataPos == reader::frame_pos::Data);
+static_assert(reader::key_file::RecordPos == reader::frame_pos::Data + 2);  // after number and count
+
 namespace {
+const Bytes answerToReset = {0x3B, 0x60, 0x00, 0x00, 0x00};
+static_assert(reader::key_file::ResetDataSize == 5);
+static_assert(reader::key_file::ShortDataSize == 4);  // withOk
+
 Bytes withOk(std::uint8_t a, std::uint8_t b) { return {a, b, 0x90, 0x00}; }
 std::uint16_t fileId(std::span<const std::uint8_t> d) { return static_cast<std::uint16_t>(d[0] << 8 | d[1]); }
 }  // namespace
@@ -42,7 +55,7 @@ Answer KeyFileCard::handle(std::uint8_t command, std::span<const std::uint8_t> d
         if (!d.empty()) return Answer::fail(error::BadParameter);
         verified_ = false;
         selected_.reset();
-        return Answer::ok({0x3B, 0x60, 0x00, 0x00, 0x00});
+        return Answer::ok(answerToReset);
     case 0x42:  // verify key
         if (!d.empty()) return Answer::fail(error::BadParameter);
         verified_ = loaded_ && *loaded_ == key_;

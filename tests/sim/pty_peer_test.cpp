@@ -2,7 +2,9 @@
 #include "sim_test_support.h"
 
 #include "sim/classic_card.h"
+#include "sim/field_spec.h"
 #include "sim/pty_peer.h"
+#include "sim/typeb_card.h"
 
 #include <gtest/gtest.h>
 
@@ -119,10 +121,26 @@ TEST_F(PtyTest, ScriptedFaultsArriveAsScripted)
 
 TEST_F(PtyTest, ActiveReadModeReportsPlacedCards)
 {
+    // Passive (the start): placing a card sends nothing, so the next bytes are the reply.
+    reader.addCard(sim::makeCard("classic1k 01020304"));
     send(serialFrame(0x00, 0x0F, {0x01}));
     EXPECT_EQ(receive(6), serialFrame(0x00, 0x00));
-    reader.addCard(std::make_unique<sim::ClassicCard>(sim::ClassicCard::Uid{0x11, 0x22, 0x33, 0x44}));
-    EXPECT_EQ(hexOf(receive(6)), "020111223344");
+
+    struct Case { const char* card; const char* report; };
+    const Case cases[] = {
+        {"classic1k 11223344", "0201" "11223344"},
+        {"classic4k 55667788", "0201" "55667788"},
+        {"ultralight 04112233445566", "0202" "04112233445566"},
+        {"typeb", "0204" "0123456789ABCDEF"},
+        {"iso15693 0102030405060708", "0205" "0102030405060708"},
+    };
+    for (const Case& c : cases) {
+        reader.addCard(sim::makeCard(c.card));
+        EXPECT_EQ(hexOf(receive(std::string_view(c.report).size() / 2)), c.report) << c.card;
+    }
+    auto plainB = sim::TypeBCard::plain({0xB1, 0xB2, 0xB3, 0xB4});
+    reader.addCard(std::move(plainB));
+    EXPECT_EQ(hexOf(receive(6)), "0203B1B2B3B4");
 }
 
 }  // namespace
