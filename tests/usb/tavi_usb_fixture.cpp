@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace tavi_usb_test {
@@ -22,10 +23,11 @@ std::string hex(const std::uint8_t* bytes, std::size_t count)
 Bytes usbFrame(const std::string& lenCommandData)
 {
     Bytes body = hex(lenCommandData);
-    Bytes frame = {0xAA, 0x00};
-    frame.insert(frame.end(), body.begin(), body.end());
-    frame.push_back(reader::xorOf(std::span(frame).subspan(1)));
-    frame.push_back(0xBB);
+    Bytes frame(body.size() + 4, 0x00);
+    frame[0] = 0xAA;
+    std::copy(body.begin(), body.end(), frame.begin() + 2);
+    frame[frame.size() - 2] = reader::xorOf(std::span(frame).subspan(1, body.size() + 1));
+    frame[frame.size() - 1] = 0xBB;
     return frame;
 }
 
