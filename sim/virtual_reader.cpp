@@ -33,6 +33,8 @@ std::optional<reader::Carrier> requestCarrier(std::span<const std::uint8_t> f)
     return carrier;
 }
 
+bool isClassic(const Card& c) { return c.kind() == CardKind::Classic1K || c.kind() == CardKind::Classic4K; }
+
 reader::Carrier carrierOfStart(std::span<const std::uint8_t> f)
 {
     return !f.empty() && f[0] == reader::kUsbDelimiters.start ? reader::Carrier::Usb : reader::Carrier::Serial;
@@ -254,7 +256,8 @@ void VirtualReader::clearField()
 {
     std::lock_guard lock(mutex_);
     field_.clear();
-    selected_ = selectedTag_ = nullptr;
+    selected_ = nullptr;
+    selectedTag_ = nullptr;
 }
 
 Card& VirtualReader::addCard(std::unique_ptr<Card> card)
@@ -316,7 +319,7 @@ Answer VirtualReader::answer(std::uint8_t command, std::span<const std::uint8_t>
     if ((command >= 0x09 && command <= 0x0D) || command == 0x26 || command == 0x27)
         return typeBCommand(command, data);
     if (command >= 0x10 && command <= 0x1D) return iso15693Command(command, data);
-    if (command == 0x28) return Answer::fail(error::Unsupported);
+    if (command == 0x28) return Answer::fail(error::Unsupported);  // MF_Restore: no card here knows it
     return Answer::fail(error::UndefinedCommand);
 }
 
@@ -393,7 +396,6 @@ Answer VirtualReader::systemCommand(std::uint8_t command, std::span<const std::u
 // only a request for all cards.
 Answer VirtualReader::typeACommand(std::uint8_t command, std::span<const std::uint8_t> d)
 {
-    const auto isClassic = [](const Card& c) { return c.kind() == CardKind::Classic1K || c.kind() == CardKind::Classic4K; };
     const auto isUltralight = [](const Card& c) { return c.kind() == CardKind::Ultralight; };
     // The cards of a kind that answer a request for all cards or idle ones only.
     const auto answering = [&](auto wanted, bool all) {
@@ -478,14 +480,9 @@ Answer VirtualReader::typeACommand(std::uint8_t command, std::span<const std::ui
 Answer VirtualReader::typeBCommand(std::uint8_t command, std::span<const std::uint8_t> d)
 {
     for (auto& c : field_) {
-        bool classic = c->kind() == CardKind::Classic1K || c->kind() == CardKind::Classic4K;
-        if (c->kind() == CardKind::TypeB || (command == 0x0C && classic && !c->halted)) {
-            if (command == 0x0C && classic) {
-                if (!d.empty()) return Answer::fail(error::BadParameter);
-                return Answer::ok(c->uid());
-            }
-            return c->handle(command, d);
-        }
+        if (c->kind() == CardKind::TypeB) return c->handle(command, d);
+        if (command == 0x0C && isClassic(*c) && !c->halted)
+            return d.empty() ? Answer::ok(c->uid()) : Answer::fail(error::BadParameter);
     }
     return Answer::fail(error::NoCard);
 }
@@ -561,7 +558,7 @@ Answer VirtualReader::iso15693Command(std::uint8_t command, std::span<const std:
         auto from = rest.begin() + static_cast<std::ptrdiff_t>(uidAt);
         rest.erase(from, from + uidSize);
     } else if (d[0] & selectFlag) {
-        t = static_cast<Iso15693Tag*>(selectedTag_);
+        t = selectedTag_;
     } else {
         t = firstAwake();
     }

@@ -18,6 +18,7 @@
 
 namespace sim {
 
+class Iso15693Tag;
 class KeyFileCard;
 
 // What goes back for one request.
@@ -126,7 +127,7 @@ private:
 
     std::vector<std::unique_ptr<Card>> field_;
     Card* selected_ = nullptr;     // the ISO 14443 A card last selected
-    Card* selectedTag_ = nullptr;  // the ISO 15693 tag in the selected state
+    Iso15693Tag* selectedTag_ = nullptr;  // the ISO 15693 tag in the selected state
     std::unique_ptr<KeyFileCard> keyFile_;
     std::vector<Bytes> reports_;
 };
