@@ -1,7 +1,10 @@
 // The reader's own commands and its scripting, straight through VirtualReader::exchange.
 #include "sim_test_support.h"
 
+#include "sim/field_spec.h"
 #include "sim/key_file_card.h"
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,24 @@ TEST(KeyFileCommands, KeyVerificationGuardsFilesAndKeyChanges)
     ask(reader, 0x40, newKey);
     EXPECT_EQ(ask(reader, 0x42).status, 0x00);
     EXPECT_EQ(reader.keyFileCard().key(), (sim::KeyFileCard::Key{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x42}));
+}
+
+TEST(ReaderFrames, AnyCommandWithAnyDataGetsOneWellFormedReply)
+{
+    sim::VirtualReader reader;
+    auto cards = sim::parseField("classic4k 01020304; ultralight 04112233445566; iso15693 0102030405060708; typeb");
+    for (auto& card : *cards) reader.addCard(std::move(card));
+    std::mt19937 random(1234);
+    for (int command = 0; command < 256; ++command) {
+        for (std::size_t size : {0, 1, 2, 3, 4, 9, 10, 13, 20, 26, 60, 254}) {
+            Bytes data(size);
+            for (auto& b : data) b = static_cast<std::uint8_t>(random());
+            if (size > 1 && command >= 0x10 && command <= 0x1C) data[0] = 0x22;  // addressed, UID cut short or not
+            auto r = ask(reader, static_cast<std::uint8_t>(command), data);
+            ASSERT_TRUE(r.answered) << command << " with " << size << " bytes";
+            EXPECT_TRUE(r.status == 0x00 || (r.status == 0x01 && r.data.size() == 1));
+        }
+    }
 }
 
 }  // namespace
