@@ -200,6 +200,8 @@ TAVI_EXPORT API_QZWriteRecord(int deviceAddress, int record, int count, unsigned
 TAVI_EXPORT API_QZReadRecord(int deviceAddress, int record, int count, unsigned char* out)
 {
     return shielded([&] {
+        // A negative count would send FF and copy into a buffer of no size.
+        if (count < 0) return status::OutOfRange;
         Request r(Command::API_QZReadRecord);
         r.put(low(record));
         r.put(low(count));

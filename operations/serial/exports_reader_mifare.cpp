@@ -172,7 +172,9 @@ TAVI_EXPORT WriteUserInfo(int handle, int deviceAddress, int num_blk, int num_le
 TAVI_EXPORT ReadUserInfo(int handle, int deviceAddress, int num_blk, int num_length, unsigned char* out)
 {
     return shielded([&] {
-        return run(first(handle, deviceAddress), request::readUserInfo(num_blk, num_length), kWait,
+        // A negative count is refused like the other exports' counts; the copy takes the caller's count.
+        Call call = first(handle, deviceAddress, num_length < 0 ? status::OutOfRange : 0);
+        return run(call, request::readUserInfo(num_blk, num_length), kWait,
                    [&](const ReplyView& r) { copies::readUserInfo(r, out, num_length); });
     });
 }

@@ -30,6 +30,12 @@ Outcome exchange(int address, const Request& request, std::uint32_t waitMs, std:
     default: break;
     }
     out.reply = ReplyView(l.reply());
+    // Two or three bytes (02 00, 02 10 xx) can pass the check yet hold no status byte:
+    // that is no answer, and must not read as status 00.
+    if (!out.reply.has(reader::frame_pos::Status)) {
+        out.failure = status::CheckFailed;
+        return out;
+    }
     out.foreign = l.replyAddressDiffers();
     return out;
 }

@@ -49,6 +49,9 @@ TEST_F(SharedFailures, NoReplyFailedCheckAndForeignAddress)
         {"wrong BCC", [](sim::VirtualReader& r) { r.scriptWrongBcc(); }, 7, 4},
         {"another reader", [](sim::VirtualReader& r) { r.scriptForeignAddress(0x07); }, 5, 5},
         {"a single byte", [](sim::VirtualReader& r) { r.scriptReply({0x02}); }, 4, 4},
+        // These pass the check but carry no status byte.
+        {"two bytes", [](sim::VirtualReader& r) { r.scriptReply({0x02, 0x00}); }, 7, 4},
+        {"three bytes", [](sim::VirtualReader& r) { r.scriptReply({0x02, 0x10, 0x55}); }, 7, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +161,7 @@ TEST_F(SharedFailures, RefusedArguments)
         {"UL_HLWrite page 0", [](int h, Buffers& x) { return TAVI(UL_HLWrite)(h, 0, 0, 0, x.a.data(), big); }, 10, true},
         {"MF_Restore 249 bytes", [](int h, Buffers&) { return TAVI(MF_Restore)(h, 0, 0, 249, big); }, 10, true},
         {"MF_Restore a negative count", [](int h, Buffers&) { return TAVI(MF_Restore)(h, 0, 0, -1, big); }, 10, true},
+        {"ReadUserInfo a negative count", [](int h, Buffers& x) { return TAVI(ReadUserInfo)(h, 0, 0, -1, x.a.data()); }, 10, true},
         {"WriteUserInfo 249 bytes", [](int h, Buffers&) { return TAVI(WriteUserInfo)(h, 0, 0, 249, big); }, 10, true},
         {"type B transparent 250 bytes", [](int h, Buffers& x) { return TAVI(API_ISO14443TypeBTransCOSCmd)(h, 0, big, 250, x.a.data()); }, 10, true},
         {"type A transparent 250 bytes", [](int h, Buffers& x) { return TAVI(API_ISO14443TypeATransCOSCmd)(h, 0, big, 250, x.a.data()); }, 10, true},
@@ -182,6 +186,10 @@ TEST_F(SharedFailures, RefusedArguments)
     makeCurrent(-1);
     Buffers x;
     EXPECT_EQ(TAVI(API_QZWriteRecord)(0, 1, 249, big), 10);
+    makeCurrent(handle);
+    EXPECT_EQ(TAVI(API_QZReadRecord)(0, 1, -1, x.a.data()), 10) << "would copy 255 bytes";
+    EXPECT_TRUE(startsWith(x.a, {}));
+    makeCurrent(-1);
     EXPECT_EQ(TAVI(API_QZReset)(0, x.a.data()), 3) << "no port yet, so nothing was sent";
     EXPECT_TRUE(reader.requests().empty());
 }
@@ -284,6 +292,17 @@ TEST_F(Line, RepliesInPiecesAreReadWhenThePiecesStop)
     reader.scriptDelay(150ms);  // within the 310 ms wait
     Buffers y;
     EXPECT_EQ(TAVI(API_GetSerNum)(handle, 0, y.a.data()), 0);
+}
+
+// A line that never falls quiet is read once the wait has passed again after the first
+// bytes: here the first part of a 126-byte reply that trickles in over more than 600 ms.
+TEST_F(Line, LineThatNeverFallsQuietIsReadAfterTheWait)
+{
+    reader.scriptPieces(std::vector<std::size_t>(126, 1), 5ms);
+    Buffers x;
+    int result = TAVI(ReadUserInfo)(handle, 0, 0, 120, x.a.data());
+    EXPECT_TRUE(result == 7 || result == 0) << result;  // a cut reply rarely passes the check
+    EXPECT_EQ(x.a[119], Buffers::kUntouched) << "the call waited for the whole reply";
 }
 
 TEST_F(Line, TooLongReplyIsCutAndTheRestDroppedByTheNextFrame)

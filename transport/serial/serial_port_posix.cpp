@@ -53,7 +53,9 @@ bool isPort(int handle) { return ::isatty(handle) == 1; }
 
 OpenResult open(const char* name, int baud)
 {
-    int fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a modem-controlled port waits for carrier detect,
+    // which a reader never raises; blocking mode comes back once CLOCAL is set.
+    int fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {0, errno};
     if (fd == 0) {
         // 0 means failure to the host; move the port to another descriptor.
@@ -76,6 +78,7 @@ OpenResult open(const char* name, int baud)
         if (speed_t speed = speedFor(baud); speed != B0) ::cfsetspeed(&tio, speed);
         ::tcsetattr(fd, TCSANOW, &tio);
     }
+    if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     ::tcflush(fd, TCOFLUSH);
     return {fd, 0};
 }
