@@ -96,12 +96,14 @@ TEST_F(DiagnosticLog, PortLines)
     EXPECT_EQ(PRIV(API_CloseComm)(0), -1);
     EXPECT_EQ(PRIV(API_CloseComm)(h), 0);
     EXPECT_EQ(PRIV(API_OpenComm)("/dev/no-such-port", 9600), 0);
+    EXPECT_EQ(PRIV(API_CloseComm)(-1), 0);
     std::string hs = std::to_string(h);
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "open " + peer.slavePath() + " port successed, handle is " + hs + ".\n",
                               "close COM (handle is 0) failure.\n",
                               "close COM (handle is " + hs + ") successed.\n",
                               "Open /dev/no-such-port failure, err is 2'\n",
+                              "close COM (handle is -1) successed.\n",
                           }));
 }
 
@@ -184,6 +186,24 @@ TEST_F(DiagnosticLog, QxlWriteMasksSectorTrailerKeys)
     std::string all((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(all.find("9a 8b 7c"), std::string::npos);
     EXPECT_EQ(all.find("154"), std::string::npos);  // nor the first key byte in decimal
+    PRIV(API_CloseComm)(h);
+}
+
+TEST_F(DiagnosticLog, Iso15693WriteLinesShowTheData)
+{
+    int h = open();
+    clearLog();
+    reader.scriptReply(reply(0x00, {0x11, 0x22, 0x33, 0x44}));
+    Bytes block = repeat(0x60, 16);
+    const Bytes uid{0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8};
+    unsigned char serial[4] = {};
+    ASSERT_EQ(PRIV(ISO15693_Write)(h, 0, 0x22, 3, 1, uid.data(), serial, block.data()), 0);
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "Enter ISO15693_Write function\n",
+                              "\twrite data (length 16) = " + hexList(block) + ".\n",
+                              "\tCardNo = 11 22 33 44\n",
+                              "\t return = 0.\n",
+                          }));
     PRIV(API_CloseComm)(h);
 }
 
