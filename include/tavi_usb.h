@@ -7,7 +7,8 @@
  * (1 means the reader reported failure and its error code is copied where the operation
  * says; 80 to FF give -128 to -1), or:
  *   1  ISO15693_Read with block count 0, ISO15693_Lock with block 0;
- *   2  ISO15693_GetSysInfo, ISO15693_Inventory: the reply came from another address;
+ *   2  ISO15693_GetSysInfo, ISO15693_Inventory: where the others give 5 for another
+ *      address or for nothing coming back;
  *   4  MF_Request: any nonzero status;
  *   5  the reply came from another address, or nothing came back (the usb library
  *      accepted fewer bytes than sent, read nothing, or is missing or lacks one of its

@@ -302,16 +302,13 @@ TEST_F(TaviUsb, Iso15693FamilyCopiesFromTheReply)
     EXPECT_EQ(hex(data.data() + 1, 4), "11223344");
     EXPECT_EQ(data[5], kUntouched);
 
+    // The full system information (LEN 10): 15 bytes, the BCC and the end byte.
     data.assign(260, kUntouched);
-    int sysInfo = TAVI(ISO15693_GetSysInfo)(0x22, uid.data(), data.data());
+    EXPECT_EQ(TAVI(ISO15693_GetSysInfo)(0x22, uid.data(), data.data()), 0);
     Bytes r = lastReply();
-    if (r[2] == 0x10) {
-        EXPECT_EQ(sysInfo, 0);
-        EXPECT_EQ(hex(data.data(), 17), hex(r.data() + 4, 17));
-        EXPECT_EQ(data[17], kUntouched);
-    } else {
-        EXPECT_EQ(sysInfo, 5);
-    }
+    ASSERT_EQ(r.size(), 21u);
+    EXPECT_EQ(hex(data.data(), 17), hex(r.data() + 4, 17));
+    EXPECT_EQ(data[17], kUntouched);
 }
 
 TEST_F(TaviUsb, TypeBFamilyCopiesFromTheReply)
@@ -593,6 +590,39 @@ TEST_F(TaviUsbLoading, UsbLibraryWithoutHidWriteDataIsNotCalled)
     auto calls = reinterpret_cast<int (*)()>(dlsym(usb_, "usbStubCalls"));
     ASSERT_NE(calls, nullptr);
     EXPECT_EQ(calls(), 0);
+}
+
+TEST_F(TaviUsbLoading, TheUsbLibraryIsCalledAsItsContractSays)
+{
+    load(USB_STUB_LOGGING_PATH);
+    auto calls = reinterpret_cast<int (*)()>(dlsym(usb_, "usbStubCalls"));
+    auto call = reinterpret_cast<char (*)(int, int*, int*)>(dlsym(usb_, "usbStubCall"));
+    auto shortBy = reinterpret_cast<void (*)(int)>(dlsym(usb_, "usbStubShortBy"));
+    ASSERT_TRUE(calls && call && shortBy);
+    auto logged = [&](int i) {
+        int device = -1, count = -1;
+        char procedure = call(i, &device, &count);
+        return std::string(1, procedure ? procedure : '-') + " " + std::to_string(device) + " " +
+               std::to_string(count);
+    };
+
+    // The frame's 6 bytes out, then one read of 248 bytes; the stub's zeros are a reply
+    // from address 00 with status 00.
+    Buffers out;
+    EXPECT_EQ(TAVI(GetSerNum)(out.a.data()), 0);
+    ASSERT_EQ(calls(), 2);
+    EXPECT_EQ(logged(0), "W 0 6");
+    EXPECT_EQ(logged(1), "R 0 248");
+
+    // Five of the six bytes accepted: no read, the short-write result, nothing copied.
+    shortBy(1);
+    out = {};
+    EXPECT_EQ(TAVI(GetSerNum)(out.a.data()), 5);
+    EXPECT_EQ(TAVI(ISO15693_Inventory)(out.a.data(), out.b.data()), 2);
+    ASSERT_EQ(calls(), 4);
+    EXPECT_EQ(logged(2), "W 0 6");
+    EXPECT_EQ(logged(3), "W 0 9");
+    EXPECT_TRUE(out.untouched());
 }
 
 TEST_F(TaviUsbLoading, OurUsbLibraryWithoutAReaderWritesShort)

@@ -1,27 +1,57 @@
-/* A usb library that lacks one of its two procedures: built once without hidReadData and
- * once without hidWriteData. usbStubCalls tells how often the one present was called. */
+/* usb libraries for the link's tests: built without hidReadData, without hidWriteData, and
+ * with both. Each keeps a log of its calls (procedure, device number, byte count);
+ * usbStubShortBy makes hidWriteData accept that many bytes fewer than it is given. */
 #define STUB_API __attribute__((visibility("default")))
 
+struct StubCall {
+    char procedure; /* 'W' hidWriteData, 'R' hidReadData */
+    int device;
+    int count;
+};
+
+enum { kLogSize = 64 };
+static struct StubCall log[kLogSize];
 static int calls;
+static int shortBy;
+
+static void record(char procedure, int device, int count)
+{
+    if (calls < kLogSize) {
+        log[calls].procedure = procedure;
+        log[calls].device = device;
+        log[calls].count = count;
+    }
+    ++calls;
+}
 
 STUB_API int usbStubCalls(void) { return calls; }
+
+/* Call i's procedure ('W' or 'R'), device number and byte count; 0 when there is none. */
+STUB_API char usbStubCall(int i, int* device, int* count)
+{
+    if (i < 0 || i >= calls || i >= kLogSize) return 0;
+    *device = log[i].device;
+    *count = log[i].count;
+    return log[i].procedure;
+}
+
+STUB_API void usbStubShortBy(int bytes) { shortBy = bytes; }
 
 #ifdef STUB_WITH_WRITE
 STUB_API int hidWriteData(int device, int count, unsigned char* bytes)
 {
-    (void)device;
     (void)bytes;
-    ++calls;
-    return count;
+    record('W', device, count);
+    return count - shortBy;
 }
 #endif
 
 #ifdef STUB_WITH_READ
+/* A reply of zeros: address 00, LEN 00, status 00. */
 STUB_API int hidReadData(int device, int count, unsigned char* buffer)
 {
-    (void)device;
+    record('R', device, count);
     for (int i = 0; i < count; ++i) buffer[i] = 0;
-    ++calls;
     return count;
 }
 #endif
