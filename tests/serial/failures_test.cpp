@@ -305,6 +305,34 @@ TEST_F(Line, LineThatNeverFallsQuietIsReadAfterTheWait)
     EXPECT_EQ(x.a[119], Buffers::kUntouched) << "the call waited for the whole reply";
 }
 
+// Exports with longer waits still take a reply that comes well after the usual 300 ms.
+TEST_F(Line, LongerWaitsTakeLateReplies)
+{
+    static unsigned char big[300] = {};
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds delay;
+        Call call;
+        int result;  // the reader's own answer, never 4
+    };
+    const Case cases[] = {
+        {"API_PCDWrite of 15 blocks waits 4800 ms", 1500ms,
+         [](int h, Buffers& x) { std::fill_n(x.a.begin(), 6, 0xFF); return TAVI(API_PCDWrite)(h, 0, 1, 4, 15, x.a.data(), big); }, 0},
+        {"WriteAFI waits 800 ms (no ISO 15693 tag in the field)", 550ms,
+         [](int h, Buffers& x) { return TAVI(WriteAFI)(h, 0, 0x22, 1, big, x.a.data()); }, 1},
+        {"API_QZKeyVerify sleeps 1000 ms before its 300 ms wait (no key loaded)", 1150ms,
+         [](int, Buffers& x) { return TAVI(API_QZKeyVerify)(0, x.a.data()); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeCurrent(handle);
+        reader.scriptDelay(c.delay);
+        Buffers x;
+        EXPECT_EQ(c.call(handle, x), c.result);
+        EXPECT_EQ(reader.scriptedEntries(), 0u);
+    }
+}
+
 TEST_F(Line, TooLongReplyIsCutAndTheRestDroppedByTheNextFrame)
 {
     reader.scriptTooLong(300);
