@@ -194,7 +194,7 @@ TEST_F(HidLinkTest, ReplyChecksGiveTheirResultsAndOutputs)
     }
 }
 
-TEST_F(HidLinkTest, RequestsThatDoNotFitOneReportAreRefusedUnsent)
+TEST_F(HidLinkTest, RequestsAtTheLimitsOfOneReport)
 {
     bus.addReader(reader);
     EXPECT_EQ(transceive(Bytes(244, 0x01)).result, 10);
@@ -214,6 +214,14 @@ TEST_F(HidLinkTest, RequestsThatDoNotFitOneReportAreRefusedUnsent)
     EXPECT_EQ(sent[255], 0xBB);
     ASSERT_EQ(reader.requests().size(), 1u);
     EXPECT_EQ(reader.requests()[0].size(), 248u);
+
+    // A shorter frame after it carries nothing of the longer one.
+    transceive({kGetSerNum});
+    ASSERT_EQ(bus.outputReports().size(), 2u);
+    sim::Report expected{};
+    const Bytes head = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0xAA, 0x00, 0x01, 0x83, 0x82, 0xBB};
+    std::copy(head.begin(), head.end(), expected.begin());
+    EXPECT_EQ(bus.outputReports()[1], expected);
 }
 
 }  // namespace
