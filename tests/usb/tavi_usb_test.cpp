@@ -367,6 +367,63 @@ TEST_F(TaviUsb, FailureRepliesPutTheErrorCodeWhereEachExportSays)
     EXPECT_EQ(TAVI(MF_Request)(0, out.b.data()), 4);
 }
 
+TEST_F(TaviUsb, AStatusOtherThan00Or01CopiesOnlyWhereAnyStatusIsCopied)
+{
+    // Status 02 with 31 data bytes 11 to 2F: LEN 20.
+    Bytes payload;
+    for (std::uint8_t b = 0x11; b <= 0x2F; ++b) payload.push_back(b);
+    const Bytes reply = usbFrame("20 02" + hex(payload.data(), payload.size()));
+    const Bytes uid = kUid;
+    const Bytes cmd = hex("020304");
+    struct Case {
+        const char* what;
+        std::function<int(Buffers&)> call;
+        int result;
+        std::size_t aFrom, aCount;  // a[0 .. aCount-1] == r[aFrom ..]; the rest untouched
+        std::size_t bFrom, bCount;
+    };
+    const std::vector<Case> cases = {
+        {"MF_Request", [&](Buffers& o) { return TAVI(MF_Request)(0, o.a.data()); }, 4, 0, 0, 0, 0},
+        {"MF_Anticoll", [&](Buffers& o) { return TAVI(MF_Anticoll)(o.a.data(), o.b.data()); }, 2, 0, 0, 0, 0},
+        {"MF_Select", [&](Buffers& o) { return TAVI(MF_Select)(o.a.data()); }, 2, 0, 0, 0, 0},
+        {"MF_Getsnr", [&](Buffers& o) { return TAVI(MF_Getsnr)(0x26, 0, o.a.data(), o.b.data()); }, 2, 0, 0, 0, 0},
+        {"TYPEB_SFZSNR", [&](Buffers& o) { return TAVI(TYPEB_SFZSNR)(0, 0, o.a.data(), o.b.data()); }, 2, 0, 0, 0, 0},
+        {"TypeB_Request", [&](Buffers& o) { return TAVI(TypeB_Request)(o.a.data()); }, 2, 0, 0, 0, 0},
+        {"MF_Read", [&](Buffers& o) { return TAVI(MF_Read)(1, 4, 1, o.a.data(), o.b.data()); }, 2, 0, 0, 0, 0},
+        {"ISO15693_Read", [&](Buffers& o) { return TAVI(ISO15693_Read)(0x02, 0, 1, uid.data(), o.a.data()); }, 2, 0, 0, 0, 0},
+        {"ISO15693_Write", [&](Buffers& o) { return TAVI(ISO15693_Write)(0x02, 0, 1, uid.data(), o.a.data()); }, 2, 0, 0, 0, 0},
+        {"UL_HLRead", [&](Buffers& o) { return TAVI(UL_HLRead)(1, 5, o.a.data(), o.b.data()); }, 2, 0, 0, 0, 0},
+        {"UL_HLWrite", [&](Buffers& o) { return TAVI(UL_HLWrite)(1, 5, o.a.data(), o.b.data()); }, 2, 0, 0, 0, 0},
+        {"UL_Request", [&](Buffers& o) { return TAVI(UL_Request)(1, o.a.data()); }, 2, 0, 0, 0, 0},
+        {"ISO15693_Inventory", [&](Buffers& o) { return TAVI(ISO15693_Inventory)(o.a.data(), o.b.data()); }, 2, 4, 1, 0, 0},
+        {"SetDeviceAddress", [&](Buffers& o) { return TAVI(SetDeviceAddress)(1, o.a.data()); }, 2, 4, 1, 0, 0},
+        {"ISO15693_Lock", [&](Buffers& o) { return TAVI(ISO15693_Lock)(0x02, 1, uid.data(), o.a.data()); }, 2, 4, 1, 0, 0},
+        {"ISO15693_StayQuiet", [&](Buffers& o) { return TAVI(ISO15693_StayQuiet)(0x02, uid.data(), o.a.data()); }, 2, 4, 1, 0, 0},
+        {"GetSerNum", [&](Buffers& o) { return TAVI(GetSerNum)(o.a.data()); }, 2, 4, 9, 0, 0},
+        {"MF_Write", [&](Buffers& o) { return TAVI(MF_Write)(1, 4, 1, o.a.data(), o.b.data()); }, 2, 4, 4, 4, 1},
+        {"MF_InitValue", [&](Buffers& o) { return TAVI(MF_InitValue)(1, 5, o.a.data(), o.b.data()); }, 2, 4, 4, 0, 0},
+        {"MF_Dec", [&](Buffers& o) { return TAVI(MF_Dec)(1, 5, o.a.data(), o.b.data()); }, 2, 4, 4, 8, 4},
+        {"MF_Restore", [&](Buffers& o) { return TAVI(MF_Restore)(1, 1, o.a.data()); }, 2, 4, 31, 0, 0},
+        {"GetVersionNum", [&](Buffers& o) { return TAVI(GetVersionNum)(o.a.data()); }, 2, 4, 33, 0, 0},
+        {"TypeB_TransCOS", [&](Buffers& o) { return TAVI(TypeB_TransCOS)(cmd.data(), 3, o.a.data()); }, 2, 4, 32, 0, 0},
+        {"ISO15693_TransCOSCmd", [&](Buffers& o) { return TAVI(ISO15693_TransCOSCmd)(cmd.data(), 3, o.a.data()); }, 2, 4, 31, 0, 0},
+        {"MF_TypeATransCOSCmd", [&](Buffers& o) { return TAVI(MF_TypeATransCOSCmd)(cmd.data(), 3, o.a.data()); }, 0x20, 2, 3, 0, 0},
+    };
+    auto expectCopied = [&](const Bytes& buffer, std::size_t from, std::size_t count) {
+        EXPECT_EQ(hex(buffer.data(), count), hex(reply.data() + from, count));
+        EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(count), buffer.end(),
+                                [](std::uint8_t x) { return x == kUntouched; }));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        control("script reply " + hex(reply.data(), reply.size()));
+        Buffers out;
+        EXPECT_EQ(c.call(out), c.result);
+        expectCopied(out.a, c.aFrom, c.aCount);
+        expectCopied(out.b, c.bFrom, c.bCount);
+    }
+}
+
 TEST_F(TaviUsb, ReplyLengthsDecideTheCopies)
 {
     Buffers out;
