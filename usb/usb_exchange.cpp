@@ -20,11 +20,13 @@ int UsbExchange::write(int device, int count, const std::uint8_t* bytes)
     int result = hid::HidTransfer(bus_, record, 0, static_cast<std::uint16_t>(count), frame,
                                   hid::kReadLength, fetched);
     if (result != 0) return 0;
+    // A report without a reply frame in it (a reader with no reply ready answers zeros) is
+    // no exchange: its zeros would read as a reply from address 00 with status 00. A frame
+    // whose BCC is wrong is still handed over; the callers judge it.
+    if (checkHidReply(fetched) == HidReplyCheck::FrameError) return 0;
 
     reply_ = fetched;
-    // The reply frame as its LEN gives it; a LEN that runs past the report hands all of it.
-    std::size_t frameSize = std::size_t{reply_[frame_pos::Len]} + kFrameOverhead;
-    replySize_ = std::min(frameSize, reply_.size());
+    replySize_ = std::size_t{reply_[frame_pos::Len]} + kFrameOverhead;
     return count;
 }
 

@@ -16,7 +16,8 @@ public:
     explicit UsbExchange(hid::HidBus& bus) : bus_(bus) {}
 
     // Sends the frame and fetches the reply. Returns `count` when both worked, else 0
-    // (no reader, report failure, device other than 0, or a frame that does not fit).
+    // (no reader, report failure, device other than 0, a frame that does not fit, or an
+    // input report that holds no reply frame: start and end byte, LEN 01 to F3).
     int write(int device, int count, const std::uint8_t* bytes);
     // Hands the fetched reply over once: at most `count` bytes; returns the number written.
     int read(int device, int count, std::uint8_t* buffer);

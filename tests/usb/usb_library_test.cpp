@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,13 +101,51 @@ TEST_F(UsbExchangeTest, ShortWritesWhenNothingCanBeExchanged)
     }
 }
 
+// An input report that holds no reply frame (the reader had none ready, or sent a frame
+// that is not one) is no reply: handing over its zeros would read as address 00, status 00.
+TEST_F(UsbExchangeTest, AnInputReportWithoutAReplyFrameIsAShortWrite)
+{
+    bus.addReader(reader);
+    Bytes lenTooLong = reader::buildFrame(reader::Carrier::Usb, 0x00, 0x00, Bytes(243, 0x11));  // LEN F4
+    const std::pair<const char*, Bytes> replies[] = {
+        {"nothing", {}},
+        {"LEN 00", {0xAA, 0x00, 0x00, 0x00, 0xBB}},
+        {"no end byte", {0xAA, 0x00, 0x01, 0x00, 0x01, 0x00}},
+        {"LEN F4", lenTooLong},
+    };
+    for (const auto& [what, reply] : replies) {
+        SCOPED_TRACE(what);
+        if (reply.empty()) reader.scriptNoReply();
+        else reader.scriptReply(reply);
+        EXPECT_EQ(write(kGetSerNum), 0);
+        std::array<std::uint8_t, 16> buffer;
+        buffer.fill(kUntouched);
+        EXPECT_EQ(exchange.read(0, 16, buffer.data()), 0);
+        EXPECT_EQ(buffer[0], kUntouched);
+    }
+
+    // A frame with a wrong BCC is still a frame: its callers judge it.
+    Bytes badBcc = reader::buildFrame(reader::Carrier::Usb, 0x00, 0x00, Bytes{0x42});
+    badBcc[badBcc.size() - 2] ^= 0xFF;
+    reader.scriptReply(badBcc);
+    EXPECT_EQ(write(kGetSerNum), 6);
+    std::array<std::uint8_t, 16> buffer{};
+    EXPECT_EQ(exchange.read(0, 16, buffer.data()), 7);
+    EXPECT_TRUE(std::equal(badBcc.begin(), badBcc.end(), buffer.begin()));
+}
+
 TEST_F(UsbExchangeTest, AFrameOf248BytesFitsOneReport)
 {
     bus.addReader(reader);
-    Bytes frame(248, 0x00);
+    // WriteUserInfo with 240 bytes: LEN F3, the largest frame one report carries.
+    Bytes data = {0x00, 240};
+    data.resize(242, 0x5A);
+    Bytes frame = reader::buildFrame(reader::Carrier::Usb, 0x00, 0x84, data);
+    ASSERT_EQ(frame.size(), 248u);
     EXPECT_EQ(write(frame), 248);
     ASSERT_EQ(bus.outputReports().size(), 1u);
     EXPECT_EQ(bus.outputReports()[0][6], 248);
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), bus.outputReports()[0].begin() + 8));
 }
 
 // The built usb.so, loaded the way callers load it.
