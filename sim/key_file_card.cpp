@@ -64,6 +64,7 @@ Answer KeyFileCard::handle(std::uint8_t command, std::span<const std::uint8_t> d
     case 0x43: {  // create file
         if (d.size() != 4 || d[2] == 0 || d[3] == 0) return Answer::fail(error::BadParameter);
         if (!verified_) return Answer::fail(error::AuthFailed);
+        if (files_.size() >= MaxFiles && !files_.count(fileId(d))) return Answer::fail(error::WriteFailed);
         auto [it, fresh] = files_.try_emplace(fileId(d), File{d[3], std::vector<Bytes>(d[2], Bytes(d[3], 0x00))});
         if (!fresh) return Answer::fail(error::BadParameter);
         return Answer::ok(withOk(d[0], d[1]));

@@ -11,7 +11,8 @@
 //   45 write record  record number (from 1), n, n bytes -> record number, n, 90 00 (needs a verified key)
 //   46 read record   record number, n                -> record number, n, then the n record bytes
 //   47 modify key    new key 16                      -> key version 2, 90 00 (needs a verified key)
-// Refusals: wrong sizes 01 89, no verified key 01 8C, no selected file or no such record 01 93.
+// Refusals: wrong sizes 01 89, no verified key 01 8C, no selected file or no such record 01 93,
+// a file beyond the card's MaxFiles 01 96.
 #pragma once
 
 #include "sim/card.h"
@@ -28,6 +29,7 @@ public:
     static constexpr Key DefaultKey = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     static constexpr std::uint16_t DefaultFile = 0x0001;  // 4 records of 16 bytes
+    static constexpr std::size_t MaxFiles = 16;            // the default file included
 
     KeyFileCard();
 

@@ -45,6 +45,15 @@ Bytes frameOf(reader::Carrier carrier, std::uint8_t address, const Answer& a)
     return reader::buildFrame(carrier, address, a.status, a.data);
 }
 
+// The address a reply carries. On the serial line the reader answers only its own address;
+// over usb and HID the address is no filter and the reply carries the request's (so a reader
+// whose address was changed still answers 00 to the USB build and the tools).
+std::uint8_t replyAddress(std::span<const std::uint8_t> request, std::uint8_t own)
+{
+    if (carrierOfStart(request) == reader::Carrier::Serial) return own;
+    return request.size() > reader::frame_pos::Address ? request[reader::frame_pos::Address] : 0x00;
+}
+
 }  // namespace
 
 struct VirtualReader::ScriptEntry {
@@ -95,10 +104,10 @@ Reply VirtualReader::exchange(std::span<const std::uint8_t> request)
         case K::Exact: reply.bytes = entry->bytes; return finish();
         case K::NoReply: return finish();
         case K::Failure:
-            reply.bytes = frameOf(carrierOfStart(request), address_, Answer::fail(entry->byte));
+            reply.bytes = frameOf(carrierOfStart(request), replyAddress(request, address_), Answer::fail(entry->byte));
             return finish();
         case K::Status:
-            reply.bytes = frameOf(carrierOfStart(request), address_, Answer{entry->byte, {}});
+            reply.bytes = frameOf(carrierOfStart(request), replyAddress(request, address_), Answer{entry->byte, {}});
             return finish();
         default: break;
         }
@@ -108,11 +117,11 @@ Reply VirtualReader::exchange(std::span<const std::uint8_t> request)
     if (!carrier) return finish();
     if (*carrier == reader::Carrier::Serial && request[reader::frame_pos::Address] != address_) return finish();
 
-    const std::uint8_t replyAddress = address_;  // a new address counts from the next request
+    const std::uint8_t from = replyAddress(request, address_);  // a new address counts from the next request
     std::size_t len = request[reader::frame_pos::Len];
     Answer a = answer(request[reader::frame_pos::Status], request.subspan(reader::frame_pos::Data, len - 1));
     if (a.data.size() > maxReplyData) a = Answer::fail(error::BadParameter);
-    reply.bytes = frameOf(*carrier, replyAddress, a);
+    reply.bytes = frameOf(*carrier, from, a);
 
     if (entry) {
         switch (entry->kind) {
@@ -373,7 +382,7 @@ Answer VirtualReader::systemCommand(std::uint8_t command, std::span<const std::u
         if (!sized(3)) return Answer::fail(error::BadParameter);
         return Answer::ok();
     case 0x8B:
-    case 0x8C: {  // user data: address high, low (4000 on), length [, bytes]
+    case 0x8C: {  // user data: address high, low (from 4000 hex), length [, bytes]
         if (d.size() < 3) return Answer::fail(error::BadParameter);
         std::size_t at = static_cast<std::size_t>(d[0] << 8 | d[1]), n = d[2];
         if (at < UserDataFirst || at - UserDataFirst + n > UserDataSize) return Answer::fail(error::BadParameter);
@@ -397,11 +406,13 @@ Answer VirtualReader::systemCommand(std::uint8_t command, std::span<const std::u
 Answer VirtualReader::typeACommand(std::uint8_t command, std::span<const std::uint8_t> d)
 {
     const auto isUltralight = [](const Card& c) { return c.kind() == CardKind::Ultralight; };
-    // The cards of a kind that answer a request for all cards or idle ones only.
+    // The cards of a kind that answer a request for all cards or idle ones only. A request
+    // for all cards wakes every halted one, not just the card that is then selected.
     const auto answering = [&](auto wanted, bool all) {
         std::vector<Card*> cards;
         for (auto& c : field_)
             if (wanted(*c) && (all || !c->halted)) cards.push_back(c.get());
+        for (Card* c : cards) c->halted = false;
         return cards;
     };
     const auto wake = [&](Card* c) {
@@ -414,7 +425,6 @@ Answer VirtualReader::typeACommand(std::uint8_t command, std::span<const std::ui
         if (d.size() != 1 || (d[0] != 0x26 && d[0] != 0x52)) return Answer::fail(error::BadParameter);
         auto cards = answering([](const Card& c) { return !c.atqa().empty(); }, d[0] == 0x52);
         if (cards.empty()) return Answer::fail(error::NoCard);
-        for (Card* c : cards) c->halted = false;
         return Answer::ok(cards.front()->atqa());
     }
     case 0x04: {  // anticollision -> one-or-several, serial number
@@ -563,10 +573,11 @@ Answer VirtualReader::iso15693Command(std::uint8_t command, std::span<const std:
         t = firstAwake();
     }
     if (!t) return Answer::fail(error::NoCard);
-    if (command == 0x16) {  // reset to ready
+    if (command == 0x16) {  // reset to ready; a plain request reaches every tag that is not quiet
         if (rest.size() != 1) return Answer::fail(error::BadFormat);
         t->halted = false;
-        if (selectedTag_ == t) selectedTag_ = nullptr;
+        const bool plain = !reader::iso15693_flags::carriesUid(d[0]) && !(d[0] & selectFlag);
+        if (selectedTag_ == t || plain) selectedTag_ = nullptr;
         return done;
     }
     return t->handle(command, rest);

@@ -35,8 +35,9 @@ enum class ReadMode : std::uint8_t { Active = 0x01, Passive = 0x02 };
 // The reader's user-information area (84/85): blocks 0 to 3 of 120 bytes.
 inline constexpr std::size_t UserInfoBlocks = 4;
 inline constexpr std::size_t UserInfoBlockSize = 120;
-// The user-data area (8B/8C): addresses 4000 to 4639.
-inline constexpr std::size_t UserDataFirst = 4000;
+// The user-data area (8B/8C): 640 bytes at addresses 4000 to 427F (hexadecimal); hosts send
+// their offset 0 to 639 plus 4000 hex, high byte first.
+inline constexpr std::size_t UserDataFirst = 0x4000;
 inline constexpr std::size_t UserDataSize = 640;
 
 // Thread-safe (one internal mutex): front ends call exchange() from their own threads
@@ -50,7 +51,8 @@ public:
 
     // One request frame, serial (02..03) or usb (AA..BB); the reply is in the request's
     // carrier. Silent for a malformed request and, on the serial line, for one addressed
-    // to another reader.
+    // to another reader. Serial replies carry the reader's address; usb replies carry the
+    // request's, since there the address selects nothing.
     Reply exchange(std::span<const std::uint8_t> request);
 
     // Scripting: each call queues one entry that the next exchange consumes, in order,
@@ -83,7 +85,7 @@ public:
     void setReadMode(ReadMode mode);
     std::uint8_t baudRateCode() const;
     Bytes userInfo(std::size_t block) const;  // one block of the user-information area
-    Bytes userData() const;                   // the whole user-data area, address 4000 first
+    Bytes userData() const;                   // the whole user-data area, address 4000 (hex) first
 
     // The field. Cards are answered in the order they were placed.
     void clearField();

@@ -240,6 +240,13 @@ TEST_F(ClassicTest, GetSnrReportsSeveralCardsAndHonoursHalt)
     EXPECT_EQ(ask(reader, 0x25, hex("52 00")).data, cat({hex("01"), defaultUid}));  // all cards wakes it
     EXPECT_EQ(ask(reader, 0x25, hex("27 00")).error(), 0x89);
 
+    // Both halted; a block command for all cards wakes both, not only the one it reads.
+    EXPECT_EQ(ask(reader, 0x25, hex("26 01")).data, cat({hex("01"), defaultUid}));
+    EXPECT_EQ(ask(reader, 0x25, hex("26 01")).data, hex("00 01020304"));
+    EXPECT_EQ(ask(reader, 0x25, hex("26 00")).error(), 0x83);
+    EXPECT_EQ(ask(reader, 0x20, readRequest(keyA | all, 1, 4, transportKey)).status, 0x00);
+    EXPECT_EQ(ask(reader, 0x25, hex("26 00")).data, cat({hex("01"), defaultUid}));
+
     reader.clearField();
     EXPECT_EQ(ask(reader, 0x25, hex("52 00")).error(), 0x83);
     EXPECT_EQ(ask(reader, 0x20, readRequest(keyA, 1, 4, transportKey)).error(), 0x83);

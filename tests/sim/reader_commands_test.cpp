@@ -37,8 +37,13 @@ TEST(ReaderFrames, SerialRequestsForOtherReadersAndMalformedFramesGetNoAnswer)
     // Every one of them is still on record, byte for byte.
     ASSERT_EQ(reader.requests().size(), std::size(silent));
     EXPECT_EQ(reader.requests()[0], silent[0]);
-    // Over usb the address is not a filter: the reader answers from its own.
-    EXPECT_EQ(hexOf(reader.exchange(hex("AA 07 01 86 80 BB")).bytes).substr(0, 8), "AA000600");
+    // Over usb the address is no filter, and the reply carries the request's address: a
+    // reader at 07 still answers the USB build's 00.
+    EXPECT_EQ(hexOf(reader.exchange(hex("AA 07 01 86 80 BB")).bytes).substr(0, 8), "AA070600");
+    reader.setAddress(0x07);
+    EXPECT_EQ(hexOf(reader.exchange(hex("AA 00 01 83 82 BB")).bytes).substr(0, 10), "AA000A0007");
+    reader.scriptFailure(0x83);
+    EXPECT_EQ(hexOf(reader.exchange(hex("AA 00 01 83 82 BB")).bytes), "AA0002018380BB");
 }
 
 TEST(ReaderState, AddressSerialNumberBaudAndReadModeAreKept)
@@ -70,11 +75,13 @@ TEST(ReaderState, UserInformationAndUserDataAreasKeepWhatIsWritten)
     EXPECT_EQ(ask(reader, 0x85, hex("01 04")).data, hex("AABBCC00"));
     EXPECT_EQ(ask(reader, 0x85, hex("01 78")).data.size(), 0x78u);
 
-    // 4000 = 0FA0, 4639 = 121F is the last address.
-    EXPECT_EQ(ask(reader, 0x8C, hex("12 1E 02 5566")).status, 0x00);
-    EXPECT_EQ(ask(reader, 0x8B, hex("12 1D 03")).data, hex("005566"));
-    EXPECT_EQ(ask(reader, 0x8C, hex("0F A0 01 77")).status, 0x00);
+    // Hosts send their offset 0 to 639 plus 4000 hex: 4000 is the first address, 427F the last.
+    EXPECT_EQ(ask(reader, 0x8C, hex("42 7E 02 5566")).status, 0x00);
+    EXPECT_EQ(ask(reader, 0x8B, hex("42 7D 03")).data, hex("005566"));
+    EXPECT_EQ(ask(reader, 0x8B, hex("42 7F 01")).data, hex("66"));
+    EXPECT_EQ(ask(reader, 0x8C, hex("40 00 01 77")).status, 0x00);
     EXPECT_EQ(reader.userData().front(), 0x77);
+    EXPECT_EQ(reader.userData().back(), 0x66);
 
     struct Case { std::uint8_t command; const char* data; };
     const Case refused[] = {
@@ -82,10 +89,11 @@ TEST(ReaderState, UserInformationAndUserDataAreasKeepWhatIsWritten)
         {0x84, "00 79" },         // longer than a block
         {0x84, "00 02 11"},       // count and bytes disagree
         {0x85, "00 79"},
-        {0x8B, "0F 9F 01"},       // 3999
-        {0x8B, "12 1F 02"},       // runs past 4639
-        {0x8C, "12 1F 02 0102"},
-        {0x8C, "0F A0 02 01"},
+        {0x8B, "3F FF 01"},       // just below the area
+        {0x8B, "42 7F 02"},       // runs past 427F
+        {0x8B, "0F A0 01"},       // 4000 decimal is not the area
+        {0x8C, "42 7F 02 0102"},
+        {0x8C, "40 00 02 01"},
     };
     for (const Case& c : refused) {
         auto r = ask(reader, c.command, hex(c.data));
@@ -207,6 +215,13 @@ TEST(KeyFileCommands, KeyVerificationGuardsFilesAndKeyChanges)
     ask(reader, 0x40, newKey);
     EXPECT_EQ(ask(reader, 0x42).status, 0x00);
     EXPECT_EQ(reader.keyFileCard().key(), (sim::KeyFileCard::Key{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x42}));
+
+    // The card's memory is finite: files beyond its limit are refused.
+    std::size_t created = 2;  // the default file and 0009
+    for (std::uint8_t id = 0x10; created < sim::KeyFileCard::MaxFiles; ++id, ++created)
+        ASSERT_EQ(ask(reader, 0x43, {0x00, id, 0xFF, 0xFF}).status, 0x00);
+    EXPECT_EQ(ask(reader, 0x43, hex("00FF FF FF")).error(), 0x96);
+    EXPECT_EQ(ask(reader, 0x43, hex("0009 01 01")).error(), 0x89);  // exists already
 }
 
 TEST(ReaderFrames, AnyCommandWithAnyDataGetsOneWellFormedReply)
