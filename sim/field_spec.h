@@ -6,7 +6,7 @@
 // characters between the digits are ignored, so "A1 B2 C3 D4" and "a1b2c3d4" are the same.
 //
 // A field: "empty", or cards separated by ';', e.g.
-//   READER_SIM_FIELD="classic1k A1B2C3D4; iso15693 0102030405060708E0"
+//   READER_SIM_FIELD="classic1k A1B2C3D4; iso15693 08070605040302E0"
 #pragma once
 
 #include "sim/card.h"

@@ -55,8 +55,15 @@ Answer UltralightCard::handle(std::uint8_t command, std::span<const std::uint8_t
         auto& p = pages_[index];
         auto bytes = d.subspan(3, PageSize);
         if (index == 2) {
-            p[2] |= bytes[2];
-            p[3] |= bytes[3];
+            // Lock bits only add up, and the block-locking bits (byte 2, bits 0 to 2) freeze
+            // those of page 3, of pages 4 to 9 and of pages 10 to 15.
+            std::uint16_t frozen = 0;
+            if (p[2] & 0x01) frozen |= 0x0008;
+            if (p[2] & 0x02) frozen |= 0x03F0;
+            if (p[2] & 0x04) frozen |= 0xFC00;
+            auto added = static_cast<std::uint16_t>((bytes[2] | bytes[3] << 8) & ~frozen);
+            p[2] |= static_cast<std::uint8_t>(added);
+            p[3] |= static_cast<std::uint8_t>(added >> 8);
         } else if (index == 3) {
             for (std::size_t i = 0; i < PageSize; ++i) p[i] |= bytes[i];
         } else {

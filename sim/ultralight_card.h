@@ -1,6 +1,7 @@
 // MIFARE Ultralight: 7-byte serial number, 16 pages of 4 bytes. Pages 0 and 1 and the first
 // half of page 2 hold the serial number and its check bytes; page 2's last two bytes are the
-// lock bits of pages 3 to 15, page 3 is one-time programmable (bits can only be set).
+// lock bits of pages 3 to 15 and the block-locking bits that freeze them, page 3 is one-time
+// programmable (bits can only be set).
 #pragma once
 
 #include "sim/card.h"

@@ -51,6 +51,13 @@ TEST_F(FieldTest, UltralightRefusesLockedAndMissingPages)
     EXPECT_EQ(ask(reader, 0xE1, hex("00 01 02 00001000")).status, 0x00);  // lock bit of page 4
     EXPECT_EQ(ask(reader, 0xE1, hex("00 01 04 01020304")).error(), 0x94);
     EXPECT_EQ(ask(reader, 0xE1, hex("00 01 05 01020304")).status, 0x00);
+    // Block-locking bit 1 freezes the lock bits of pages 4 to 9; those of 10 to 15 still add up.
+    EXPECT_EQ(ask(reader, 0xE1, hex("00 01 02 00000200")).status, 0x00);
+    EXPECT_EQ(ask(reader, 0xE1, hex("00 01 02 00002004")).status, 0x00);
+    EXPECT_EQ(card.page(2).at(2), 0x12);
+    EXPECT_EQ(card.page(2).at(3), 0x04);
+    EXPECT_EQ(ask(reader, 0xE1, hex("00 01 05 05060708")).status, 0x00);
+    EXPECT_EQ(ask(reader, 0xE1, hex("00 01 0A 05060708")).error(), 0x94);
 
     struct Case { const char* data; std::uint8_t command; std::uint8_t error; };
     const Case cases[] = {
@@ -114,6 +121,9 @@ TEST_F(FieldTest, Iso15693BlocksAddressedSelectedAndPlain)
     EXPECT_EQ(ask(reader, 0x11, hex("52 02 01")).data, hex("00 00 AABBCCDD"));  // option flag: security status first
     // Flags 62 carry no UID: not addressed.
     EXPECT_EQ(ask(reader, 0x11, hex("62 00 01")).data, hex("00 00 CAFEBABE"));
+    // A plain reset to ready reaches the selected tag too: it is back in the ready state.
+    EXPECT_EQ(ask(reader, 0x16, hex("02")).data, hex("00"));
+    EXPECT_EQ(ask(reader, 0x11, hex("52 02 01")).error(), 0x83);
 }
 
 TEST_F(FieldTest, Iso15693LocksAfiDsfidAndSecurityStatus)
