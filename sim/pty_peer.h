@@ -13,7 +13,8 @@ namespace sim {
 // Reads frames (02, address, LEN, ..., 03: LEN + 5 bytes from a 02) from the line, hands each
 // to the reader and writes its reply with the scripted delay, pieces and gaps. Bytes before a
 // start byte are dropped; a frame that stays incomplete for half a second is dropped too.
-// In active read mode it also writes the reader's card reports as cards are placed.
+// In active read mode it also writes the reader's card reports as cards are detected: when
+// they are placed, and those already in the field when active reading is switched on.
 class PtyPeer {
 public:
     explicit PtyPeer(VirtualReader& reader);

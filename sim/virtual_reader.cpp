@@ -303,7 +303,9 @@ KeyFileCard& VirtualReader::keyFileCard() { return *keyFile_; }
 
 void VirtualReader::reportCard(const Card& card)
 {
-    if (readMode_ != ReadMode::Active) return;
+    // Only the serial line carries reports; over usb nobody takes them, so keep a few.
+    constexpr std::size_t maxWaitingReports = 64;
+    if (readMode_ != ReadMode::Active || reports_.size() >= maxWaitingReports) return;
     Bytes report{0x02, card.reportType()};
     Bytes id = card.reportId();
     report.insert(report.end(), id.begin(), id.end());
@@ -336,10 +338,14 @@ Answer VirtualReader::systemCommand(std::uint8_t command, std::span<const std::u
 {
     const auto sized = [&](std::size_t n) { return d.size() == n; };
     switch (command) {
-    case 0x0F:  // read mode
+    case 0x0F: {  // read mode; switched to active, the reader detects the cards already there
         if (!sized(1) || (d[0] != 0x01 && d[0] != 0x02)) return Answer::fail(error::BadParameter);
+        const bool wasActive = readMode_ == ReadMode::Active;
         readMode_ = static_cast<ReadMode>(d[0]);
+        if (readMode_ == ReadMode::Active && !wasActive)
+            for (const auto& c : field_) reportCard(*c);
         return Answer::ok();
+    }
     case 0x80:  // address
         if (!sized(1)) return Answer::fail(error::BadParameter);
         address_ = d[0];

@@ -101,8 +101,9 @@ public:
     // The card in the reader's own slot that answers the key-and-file commands 40 to 47.
     KeyFileCard& keyFileCard();
 
-    // Card reports waiting to go out unasked (active read mode): for each card placed,
-    // 02, its type code, its id. Taking them empties the queue.
+    // Card reports waiting to go out unasked (active read mode): for each card placed, and
+    // for each card in the field when command 0F switches to active reading, 02, its type
+    // code, its id. Taking them empties the queue.
     std::vector<Bytes> takeReports();
 
 private:

@@ -121,9 +121,13 @@ TEST_F(PtyTest, ScriptedFaultsArriveAsScripted)
 
 TEST_F(PtyTest, ActiveReadModeReportsPlacedCards)
 {
-    // Passive (the start): placing a card sends nothing, so the next bytes are the reply.
+    // Passive (the start): placing a card sends nothing, so the next bytes are the reply;
+    // switched to active, the reader reports the cards already in the field.
     reader.addCard(sim::makeCard("classic1k 01020304"));
     send(serialFrame(0x00, 0x0F, {0x01}));
+    EXPECT_EQ(receive(6), serialFrame(0x00, 0x00));
+    EXPECT_EQ(hexOf(receive(12)), "0201A1B2C3D4" "020101020304");
+    send(serialFrame(0x00, 0x0F, {0x01}));  // already active: nothing new to report
     EXPECT_EQ(receive(6), serialFrame(0x00, 0x00));
 
     struct Case { const char* card; const char* report; };
