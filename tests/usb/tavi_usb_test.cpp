@@ -511,6 +511,22 @@ TEST_F(TaviUsb, CopiesStayWithinThe248BytesRead)
     EXPECT_EQ(out.b[240], kUntouched);
 }
 
+TEST_F(TaviUsb, AShortReplyHandsOutNothingALongerOneLeftBehind)
+{
+    Bytes key = kKey;
+    Buffers first;
+    ASSERT_EQ(TAVI(MF_Read)(1, 0, 4, key.data(), first.a.data()), 0);
+
+    // Status 00 with the serial number only: the frame ends at r[9].
+    Bytes shortReply = usbFrame("05 00 A1B2C3D4");
+    control("script reply " + hex(shortReply.data(), shortReply.size()));
+    Buffers out;
+    EXPECT_EQ(TAVI(MF_Read)(1, 4, 1, key.data(), out.a.data()), 0);
+    EXPECT_EQ(hex(key.data(), 4), "A1B2C3D4");
+    EXPECT_EQ(hex(out.a.data(), 2), hex(shortReply.data() + 8, 2)) << "BCC and end byte";
+    EXPECT_EQ(out.a[2], kUntouched);
+}
+
 TEST_F(TaviUsb, AReplyWithLenZeroCopiesNothingSizedByLen)
 {
     Bytes cmd = hex("00");

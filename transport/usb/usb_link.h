@@ -39,8 +39,14 @@ public:
     // True when the reply's address byte is not 00.
     bool replyAddressDiffers() const;
 
-    // The 248 bytes read; copies out of the reply stay within them.
-    std::span<const std::uint8_t> reply() const { return std::span(reply_).first(kReadLength); }
+    // The reply frame as its LEN gives it (LEN + 5 bytes), within the 248 bytes read; copies
+    // out of the reply stay within it, so bytes an earlier, longer reply left behind in the
+    // buffer are never handed out as data.
+    std::span<const std::uint8_t> reply() const
+    {
+        std::size_t frame = reply_[reader::frame_pos::Len] + reader::kFrameOverhead;
+        return std::span(reply_).first(frame < kReadLength ? frame : kReadLength);
+    }
     std::span<const std::uint8_t> sentFrame() const { return writer_.bytes(); }
 
 private:
