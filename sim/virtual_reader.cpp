@@ -554,8 +554,14 @@ Answer VirtualReader::iso15693Command(std::uint8_t command, std::span<const std:
         }
         return done;
     }
-    case 0x1D: {
-        Iso15693Tag* t = firstAwake();
+    case 0x1D: {  // n, raw tag command: flags, code, [UID when the flags carry the address bit], ...
+        constexpr std::uint8_t rawInventoryFlag = 0x04, rawAddressFlag = 0x20;
+        const std::uint8_t raw = d.size() >= 2 ? d[1] : 0x00;
+        Iso15693Tag* t = nullptr;
+        if (raw & rawInventoryFlag) t = firstAwake();  // the other flag bits mean other things here
+        else if ((raw & rawAddressFlag) && d.size() >= 3 + uidSize) t = byUid(d.subspan(3, uidSize));
+        else if (raw & selectFlag) t = selectedTag_;
+        else t = firstAwake();
         if (!t) return Answer::fail(error::NoCard);
         return t->handle(command, d);
     }

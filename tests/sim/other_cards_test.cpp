@@ -177,6 +177,14 @@ TEST_F(FieldTest, Iso15693TransparentCommandReachesTheTag)
     EXPECT_EQ(reply.at(2), 0x06);
     EXPECT_EQ(hexOf(ask(reader, 0x1D, hex("03 02 20 05")).data), "0001020304");
     EXPECT_EQ(ask(reader, 0x1D, hex("02 02 2B")).data, hex("01 01"));
+
+    // An addressed tag command reaches the tag it names, quiet or not, and no other.
+    auto& second = place<sim::Iso15693Tag>("iso15693 1112131415161718");
+    EXPECT_EQ(ask(reader, 0x14, with({{0x22}, otherUid})).data, hex("00"));
+    EXPECT_EQ(ask(reader, 0x1D, with({hex("0F 22 21"), otherUid, hex("05 0A0B0C0D")})).data, hex("00"));
+    EXPECT_EQ(second.block(5), hex("0A0B0C0D"));
+    EXPECT_EQ(tag.block(5), hex("01020304"));
+    EXPECT_EQ(ask(reader, 0x1D, with({hex("0B 22 20"), hex("0000000000000000"), hex("05")})).error(), 0x83);
 }
 
 // --- ISO 14443 B ---
