@@ -122,6 +122,22 @@ TEST_F(UsbLibraryTest, ScriptedFaultsComeBackThroughTheReads)
     EXPECT_EQ(control("requests"), "AA00018382BB\nAA00018382BB\nAA00018382BB\nAA00018382BB\nAA00018382BB\nAA00018382BB\nAA00018382BB\nAA00018382BB");
 }
 
+// The USB build loads and frees the library around every exchange: the reader lives on.
+TEST_F(UsbLibraryTest, ReaderOutlivesUnloadingTheLibrary)
+{
+    exchange(usbFrame(0x84, hex("00 01 5A")));
+    control("script failure 83");
+    dlclose(handle);
+    handle = dlopen(SIM_USB_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    write = reinterpret_cast<WriteFn>(dlsym(handle, "hidWriteData"));
+    read = reinterpret_cast<ReadFn>(dlsym(handle, "hidReadData"));
+    controlFn = reinterpret_cast<ControlFn>(dlsym(handle, "simUsbControl"));
+    ASSERT_TRUE(write && read && controlFn);
+    EXPECT_EQ(exchange(usbFrame(0x85, hex("00 01"))), hex("AA 00 02 01 83 80 BB"));
+    EXPECT_EQ(exchange(usbFrame(0x85, hex("00 01"))), hex("AA 00 02 00 5A 58 BB"));
+}
+
 TEST_F(UsbLibraryTest, ControlAnswersAreCutToTheCallersBuffer)
 {
     exchange(hex("AA 00 01 83 82 BB"));
