@@ -1,5 +1,7 @@
 // The export tables: libtavi.so exports exactly the names of the .def file, and the 32-bit
 // DLL exports them undecorated with the .def's ordinals (read with the mingw objdump).
+#include "tests/support/commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,18 +28,6 @@ std::map<std::string, int> defExports()
     return exports;
 }
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(ExportTable, DefFileHasTheFiftyNineOrdinalsInOrder)
@@ -60,7 +50,7 @@ TEST(ExportTable, DefFileHasTheFiftyNineOrdinalsInOrder)
 
 TEST(ExportTable, LinuxLibraryExportsExactlyTheseNames)
 {
-    std::string out = run("nm -D --defined-only '" TAVI_LIBRARY "'");
+    std::string out = test_support::runCommand("nm -D --defined-only '" TAVI_LIBRARY "'");
     ASSERT_FALSE(out.empty()) << "nm found nothing";
     std::set<std::string> names;
     static const std::regex symbol(R"(^[0-9a-f]+ [A-Za-z] (\S+)$)");
@@ -80,19 +70,9 @@ TEST(ExportTable, Win32DllHasUndecoratedNamesWithTheirOrdinals)
     std::filesystem::path dll = env ? env : TAVI_WIN32_DLL_DEFAULT;
     if (!std::filesystem::exists(dll)) GTEST_SKIP() << "no 32-bit build at " << dll;
 
-    std::string out = run("i686-w64-mingw32-objdump -p '" + dll.string() + "'");
+    std::string out = test_support::runCommand("i686-w64-mingw32-objdump -p '" + dll.string() + "'");
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(Ordinal Base\s+(\d+))")));
-    int base = std::stoi(m[1]);
     ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(\bName\s+\w+\s+tavi\.dll)"))) << "DLL name";
-
-    std::size_t table = out.find("[Ordinal/Name Pointer] Table");
-    ASSERT_NE(table, std::string::npos);
-    std::map<std::string, int> exports;
-    static const std::regex entry(R"(^\s+\[\s*(\d+)\] (\S+)$)");
-    std::istringstream lines(out.substr(table));
-    std::string line;
-    std::getline(lines, line);
-    while (std::getline(lines, line) && std::regex_match(line, m, entry)) exports[m[2]] = std::stoi(m[1]) + base;
+    std::map<std::string, int> exports = test_support::win32ExportTable(dll);
     EXPECT_EQ(exports, defExports());
 }

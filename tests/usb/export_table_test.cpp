@@ -1,6 +1,8 @@
 // The export tables of the two 32-bit DLLs of the win32 build: usb/tavi.dll and usb.dll.
 // Names undecorated, ordinals fixed, and the procedures themselves stdcall (their symbols
 // carry the callee-cleaned byte count).
+#include "tests/support/commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,48 +16,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char chunk[4096];
-    while (std::size_t n = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
-    pclose(pipe);
-    return output;
-}
-
 struct Export {
     int ordinal;
     int argumentBytes;
 };
 
-// Export name to ordinal, as objdump -p lists them.
-std::map<std::string, int> exportTable(const fs::path& dll)
-{
-    std::string dump = run("i686-w64-mingw32-objdump -p '" + dll.string() + "'");
-    std::smatch match;
-    int base = 0;
-    if (std::regex_search(dump, match, std::regex(R"(Ordinal Base (\d+))"))) base = std::stoi(match[1]);
-    std::map<std::string, int> table;
-    std::size_t start = dump.find("[Ordinal/Name Pointer] Table");
-    if (start == std::string::npos) return table;
-    std::istringstream lines(dump.substr(start));
-    std::string line;
-    std::getline(lines, line);
-    std::regex entry(R"(^\s*\[\s*(\d+)\]\s+(\S+)\s*$)");
-    while (std::getline(lines, line) && std::regex_match(line, match, entry)) {
-        table[match[2]] = std::stoi(match[1]) + base;
-    }
-    return table;
-}
-
 void expectExports(const fs::path& dll, const std::map<std::string, Export>& expected)
 {
     if (!fs::exists(dll)) GTEST_SKIP() << dll << " is not built (build the win32 preset first)";
-    std::map<std::string, int> table = exportTable(dll);
+    std::map<std::string, int> table = test_support::win32ExportTable(dll);
     EXPECT_EQ(table.size(), expected.size());
-    std::string symbols = run("i686-w64-mingw32-nm '" + dll.string() + "'");
+    std::string symbols = test_support::runCommand("i686-w64-mingw32-nm '" + dll.string() + "'");
     for (const auto& [name, e] : expected) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(table.count(name)) << "not exported";

@@ -4,6 +4,8 @@
 #include "sim/pty_peer.h"
 #include "sim/virtual_reader.h"
 
+#include "tests/support/commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,18 +32,6 @@ std::string windowsPath(const fs::path& path)
         if (c == '/') c = '\\';
     }
     return s;
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
 }
 
 }  // namespace
@@ -88,7 +78,7 @@ TEST(SerialUnderWine, EachKindOfResult)
     std::string command = "cd '" + std::string(workDir) + "' && WINEPREFIX='" + prefix.string() +
                           "' WINEDEBUG=-all TAVIDebug=1 timeout 120 /usr/lib/wine/wine64 '" + client.string() + "' '" +
                           windowsPath(dll) + "' '\\\\.\\COM" + std::to_string(port) + "' 2>/dev/null";
-    std::string out = run(command);
+    std::string out = test_support::runCommand(command);
 
     auto serial = reader.serialNumber();
     char serialHex[32] = {};
