@@ -3,9 +3,10 @@
  * hidWriteData sends the frame and fetches the reader's reply at once; it returns the number
  * of bytes accepted, which equals `count` when the frame went out and a reply was fetched.
  * With no reader attached, a frame that cannot be carried (more than 248 bytes), or no
- * reply frame from the reader, it returns 0. hidReadData then hands that reply over: it writes at most `count` bytes of the
- * reply frame (start byte, address, LEN, status, data, BCC, end) to `buffer` and returns how
- * many it wrote; 0 when there is no reply to hand over. A reply is handed over once.
+ * reply frame from the reader, it returns 0. hidReadData then hands that reply over: it
+ * writes at most `count` bytes of the reply frame (start byte, address, LEN, status, data,
+ * BCC, end) to `buffer` and returns how many it wrote; 0 when there is no reply to hand
+ * over. A reply is handed over once.
  *
  * `device` selects the reader: pass 0. Both procedures use the standard Windows calling
  * convention in 32-bit Windows builds. Calls must not overlap.
