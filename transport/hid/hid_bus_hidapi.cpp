@@ -5,12 +5,28 @@
 #include <hidapi.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace reader::hid {
 
 namespace {
+
+// hid_exit on every way out of a search that has not handed the session to its list: a
+// failed init, or running out of memory while the list is made.
+struct HidapiSession {
+    bool handedOver = false;
+    HidapiSession() = default;
+    HidapiSession(const HidapiSession&) = delete;
+    HidapiSession& operator=(const HidapiSession&) = delete;
+    ~HidapiSession()
+    {
+        if (!handedOver) hid_exit();
+    }
+};
+
+using DeviceHandle = std::unique_ptr<hid_device, decltype(&hid_close)>;
 
 struct InterfaceEntry {
     std::string path;
@@ -64,9 +80,10 @@ public:
     {
         if (index >= entries_.size()) return Entry::End;
         const InterfaceEntry& entry = entries_[index];
-        hid_device* opened = hid_open_path(entry.path.c_str());
+        DeviceHandle opened(hid_open_path(entry.path.c_str()), &hid_close);
         if (!opened) return Entry::Skipped;
-        device = std::make_unique<HidapiDevice>(opened, entry.ids);
+        device = std::make_unique<HidapiDevice>(opened.get(), entry.ids);
+        opened.release();  // the device closes it now
         return Entry::Opened;
     }
 
@@ -78,19 +95,19 @@ class HidapiBus final : public HidBus {
 public:
     std::unique_ptr<HidInterfaceList> presentInterfaces() override
     {
-        if (hid_init() != 0) {
-            hid_exit();
-            return nullptr;
-        }
+        HidapiSession session;
+        if (hid_init() != 0) return nullptr;
         // Every present interface, not only the reader's ids: the search itself picks.
         std::vector<InterfaceEntry> entries;
-        hid_device_info* list = hid_enumerate(0, 0);
-        for (hid_device_info* info = list; info; info = info->next) {
+        std::unique_ptr<hid_device_info, decltype(&hid_free_enumeration)> list(hid_enumerate(0, 0),
+                                                                              &hid_free_enumeration);
+        for (hid_device_info* info = list.get(); info; info = info->next) {
             if (!info->path) continue;
             entries.push_back({info->path, {info->vendor_id, info->product_id}});
         }
-        hid_free_enumeration(list);
-        return std::make_unique<HidapiInterfaceList>(std::move(entries));
+        auto interfaces = std::make_unique<HidapiInterfaceList>(std::move(entries));
+        session.handedOver = true;
+        return interfaces;
     }
 };
 

@@ -80,7 +80,12 @@ public:
         HANDLE handle = CreateFileA(detail->DevicePath, GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return Entry::Skipped;  // e.g. a keyboard the system holds
-        device = std::make_unique<SetupApiDevice>(handle);
+        try {
+            device = std::make_unique<SetupApiDevice>(handle);
+        } catch (...) {
+            CloseHandle(handle);
+            throw;
+        }
         return Entry::Opened;
     }
 
@@ -97,7 +102,12 @@ public:
         HidD_GetHidGuid(&hidClass);
         HDEVINFO list = SetupDiGetClassDevsA(&hidClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
         if (list == INVALID_HANDLE_VALUE) return nullptr;
-        return std::make_unique<SetupApiInterfaceList>(list, hidClass);
+        try {
+            return std::make_unique<SetupApiInterfaceList>(list, hidClass);
+        } catch (...) {
+            SetupDiDestroyDeviceInfoList(list);
+            throw;
+        }
     }
 };
 
