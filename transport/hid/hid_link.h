@@ -78,10 +78,6 @@ public:
                          std::span<std::uint8_t> replyData, int& replyDataLength,
                          std::uint8_t& frameError);
 
-    // The frame buffer, for a caller that builds a frame itself and calls HidTransfer.
-    std::span<std::uint8_t, kFrameBufferSize> frameBuffer() { return frameBuffer_; }
-    HidBus& bus() { return bus_; }
-
 private:
     HidBus& bus_;
     std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};

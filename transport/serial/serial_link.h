@@ -40,18 +40,15 @@ public:
     // step of more than 10 ms; reads at most 256 bytes and checks them.
     int getRecData(std::uint32_t waitMs);
 
-    // Received count minus 1, or 0 when nothing was received.
-    std::size_t countReplyBytes() const { return received_ == 0 ? 0 : received_ - 1; }
     // True when the reply's address byte differs from the address sent.
     bool replyAddressDiffers() const;
 
     // The bytes the last read delivered, never more.
     std::span<const std::uint8_t> reply() const { return std::span(reply_).first(received_); }
-    std::span<const std::uint8_t> sentFrame() const { return writer_.bytes(); }
-
-    static constexpr std::uint32_t kQuietStepMs = 11;  // a step must exceed 10 ms
 
 private:
+    static constexpr std::uint32_t kQuietStepMs = 11;  // a step must exceed 10 ms
+
     bool waitForFirstBytes(std::uint32_t waitMs);
     void waitForQuietLine(std::uint32_t boundMs);
 

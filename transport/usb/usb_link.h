@@ -47,7 +47,6 @@ public:
         std::size_t frame = reply_[reader::frame_pos::Len] + reader::kFrameOverhead;
         return std::span(reply_).first(frame < kReadLength ? frame : kReadLength);
     }
-    std::span<const std::uint8_t> sentFrame() const { return writer_.bytes(); }
 
 private:
     void markNothingRead();
