@@ -375,6 +375,25 @@ TEST_F(Line, ReusedNumberOfAClosedPortIsLeftAlone)
     handle = TAVI(API_OpenComm)(peer.slavePath().c_str(), 9600);  // for TearDown
 }
 
+// Handle 0, what a failed open returns, is no port even where descriptor 0 is a terminal:
+// nothing is purged, written or read there.
+TEST_F(Line, HandleZeroIsNoPortEvenOnATerminal)
+{
+    ASSERT_EQ(TAVI(API_CloseComm)(handle), 0);
+    int terminal = ::open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    int saved = ::dup(0);
+    ASSERT_EQ(::dup2(terminal, 0), 0);
+    ::close(terminal);
+    Buffers x;
+    int result = TAVI(API_GetSerNum)(0, 0, x.a.data());
+    ::dup2(saved, 0);
+    ::close(saved);
+    EXPECT_EQ(result, 4);
+    EXPECT_TRUE(sent().empty());
+    handle = TAVI(API_OpenComm)(peer.slavePath().c_str(), 9600);  // for TearDown
+}
+
 TEST(Port, OpenAndClose)
 {
     EXPECT_EQ(TAVI(API_OpenComm)("/dev/no-such-port", 9600), 0);

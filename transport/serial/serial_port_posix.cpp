@@ -47,7 +47,9 @@ unsigned baudOf(speed_t speed)
 
 // A handle that no longer names a tty (closed, or its number reused by the host for a file
 // or a socket) is left alone: no frame is written into it and nothing is read from it.
-bool isPort(int handle) { return ::isatty(handle) == 1; }
+// Handle 0 is the failed open's result, never a port, though descriptor 0 is often the
+// host's terminal.
+bool isPort(int handle) { return handle != 0 && ::isatty(handle) == 1; }
 
 }  // namespace
 
@@ -90,8 +92,15 @@ void close(int handle)
     ::close(handle);
 }
 
-void purgeTransmit(int handle) { ::tcflush(handle, TCOFLUSH); }
-void purgeReceive(int handle) { ::tcflush(handle, TCIFLUSH); }
+void purgeTransmit(int handle)
+{
+    if (isPort(handle)) ::tcflush(handle, TCOFLUSH);
+}
+
+void purgeReceive(int handle)
+{
+    if (isPort(handle)) ::tcflush(handle, TCIFLUSH);
+}
 
 void write(int handle, std::span<const std::uint8_t> bytes)
 {
@@ -108,7 +117,7 @@ void write(int handle, std::span<const std::uint8_t> bytes)
 void waitTransmitEmpty(int handle, std::size_t frameBytes)
 {
     termios tio{};
-    if (::tcgetattr(handle, &tio) != 0) return;
+    if (!isPort(handle) || ::tcgetattr(handle, &tio) != 0) return;
     // Ten bits per byte, twice over, plus slack for the driver.
     const std::uint32_t bound =
         static_cast<std::uint32_t>(frameBytes * 10 * 1000 * 2 / baudOf(::cfgetospeed(&tio))) + 50;
