@@ -17,10 +17,25 @@ HANDLE toHandle(int handle) { return reinterpret_cast<HANDLE>(static_cast<INT_PT
 constexpr DWORD kInputQueue = 512;
 constexpr DWORD kOutputQueue = 255;
 
+// The mode text "<name>:<baud>,n,8,1", sized to the text: a \\.\COMnn name and a six-digit
+// rate do not fit 20 bytes. Empty when it cannot be formatted.
+std::string modeText(const char* name, int baud)
+{
+    int size = std::snprintf(nullptr, 0, "%s:%d,n,8,1", name, baud);
+    if (size <= 0) return {};
+    std::string mode(static_cast<std::size_t>(size) + 1, '\0');
+    std::snprintf(mode.data(), mode.size(), "%s:%d,n,8,1", name, baud);
+    mode.resize(static_cast<std::size_t>(size));
+    return mode;
+}
+
 }  // namespace
 
 OpenResult open(const char* name, int baud)
 {
+    // Formatted before the port is opened: nothing that can throw runs while the handle
+    // has no owner.
+    const std::string mode = modeText(name, baud);
     HANDLE h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {0, static_cast<long>(::GetLastError())};
@@ -30,13 +45,7 @@ OpenResult open(const char* name, int baud)
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     ::GetCommState(h, &dcb);
-    // Sized to the text: a \\.\COMnn name and a six-digit rate do not fit 20 bytes.
-    int size = std::snprintf(nullptr, 0, "%s:%d,n,8,1", name, baud);
-    if (size > 0) {
-        std::string mode(static_cast<std::size_t>(size) + 1, '\0');
-        std::snprintf(mode.data(), mode.size(), "%s:%d,n,8,1", name, baud);
-        if (::BuildCommDCBA(mode.c_str(), &dcb)) ::SetCommState(h, &dcb);
-    }
+    if (!mode.empty() && ::BuildCommDCBA(mode.c_str(), &dcb)) ::SetCommState(h, &dcb);
     ::GetCommState(h, &dcb);
 
     COMMTIMEOUTS timeouts{};
