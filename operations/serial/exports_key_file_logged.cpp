@@ -312,13 +312,10 @@ TAVI_EXPORT ISO15693_Write(int handle, int deviceAddress, int flags, int blkAddr
 TAVI_EXPORT QXL_GetSnr(int handle, int deviceAddress, unsigned char* out5)
 {
     return shielded([&] {
-        if (addressRefused(deviceAddress)) return status::OutOfRange;
-        link().setCurrentHandle(handle);
-        Outcome o = exchange(deviceAddress, request::getSnr(0x26, 0x00), kWait);
-        if (o.failure != 0) return o.failure;
-        if (o.foreign) return status::AddressMismatch;
-        // LEN - 1 bytes whatever the status, within the 5 bytes the caller provides.
-        if (o.reply.len() > 1) o.reply.copy(4, std::min<std::size_t>(o.reply.len() - 1u, 5), out5);
-        return o.status();
+        return run(Call{handle, deviceAddress, MakeCurrent::AfterAddress}, request::getSnr(0x26, 0x00), kWait,
+                   [&](const ReplyView& r) {
+                       // LEN - 1 bytes whatever the status, within the 5 bytes the caller provides.
+                       if (r.len() > 1) r.copy(4, std::min<std::size_t>(r.len() - 1u, 5), out5);
+                   });
     });
 }
