@@ -75,11 +75,9 @@ TAVI_EXPORT ISO15693_Lock(int handle, int deviceAddress, int flags, int block, c
 {
     return shielded([&] {
         // Always with the UID, and block 0 is not refused here.
-        Request r(Command::ISO15693_Lock);
-        r.put(low(flags));
-        r.put(low(block));
-        r.put(uid8, 8);
-        return run(afterAddress(handle, deviceAddress), r, kWait, kNoCopy);
+        return run(afterAddress(handle, deviceAddress),
+                   request::iso15693Flagged(Command::ISO15693_Lock, flags, &block, uid8, /*uidAlways=*/true), kWait,
+                   kNoCopy);
     });
 }
 
