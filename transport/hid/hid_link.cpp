@@ -17,7 +17,8 @@ void putWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value)
 
 int reportFailure(const HidIoResult& result)
 {
-    return api_status::HidReportFailedBase + static_cast<int>(result.error);
+    // Added unsigned: a system code near the top of the range wraps instead of overflowing.
+    return static_cast<int>(static_cast<std::uint32_t>(api_status::HidReportFailedBase) + result.error);
 }
 
 }  // namespace
