@@ -42,13 +42,23 @@ ReplyView reply() { return ReplyView(usbLink().reply()); }
 
 int signedStatus(const ReplyView& r) { return statusAsSigned(r.status()); }
 
+// The shape of most exports: exchange, then on a reply from address 00 `copy` takes what
+// the caller asked for, and the result is the reply's status as a signed byte.
+template <class Copy>
+int statusAfter(const Request& request, Copy&& copy, int foreign = api_status::AddressMismatch)
+{
+    if (auto early = exchange(request, foreign)) return *early;
+    ReplyView r = reply();
+    copy(r);
+    return signedStatus(r);
+}
+
+constexpr auto kNoCopy = [](const ReplyView&) {};
+
 // The exports whose reply carries only the byte after the status.
 int oneByteReply(const Request& request, unsigned char* data1)
 {
-    if (auto early = exchange(request)) return *early;
-    ReplyView r = reply();
-    copies::firstDataByte(r, data1);
-    return signedStatus(r);
+    return statusAfter(request, [&](const ReplyView& r) { copies::firstDataByte(r, data1); });
 }
 
 // The frame's bytes from r[4] to its end byte: LEN + 1 of them, within the bytes read.
@@ -89,28 +99,22 @@ TAVI_EXPORT MF_Request(int inf_mode, unsigned char* data2)
 TAVI_EXPORT MF_Anticoll(unsigned char* snr4, unsigned char* status1)
 {
     return guarded([&] {
-        if (auto early = exchange(request::mfAnticoll())) return *early;
-        ReplyView r = reply();
-        copies::mfAnticoll(r, snr4, status1);
-        return signedStatus(r);
+        return statusAfter(request::mfAnticoll(),
+                           [&](const ReplyView& r) { copies::mfAnticoll(r, snr4, status1); });
     });
 }
 
 TAVI_EXPORT MF_Select(unsigned char* snr4)
 {
     return guarded([&] {
-        if (auto early = exchange(request::mfSelect(snr4))) return *early;
-        ReplyView r = reply();
-        copies::mfSelect(r, snr4);
-        return signedStatus(r);
+        return statusAfter(request::mfSelect(snr4), [&](const ReplyView& r) { copies::mfSelect(r, snr4); });
     });
 }
 
 TAVI_EXPORT MF_Halt(void)
 {
     return guarded([&] {
-        if (auto early = exchange(request::mfHalt())) return *early;
-        return signedStatus(reply());
+        return statusAfter(request::mfHalt(), kNoCopy);
     });
 }
 
@@ -132,25 +136,22 @@ TAVI_EXPORT SetSerNum(const unsigned char* serial8, unsigned char* data1)
 TAVI_EXPORT TYPEB_SFZSNR(int mode, int halt, unsigned char* snr1, unsigned char* value8)
 {
     return guarded([&] {
-        if (auto early = exchange(request::twoBytes(Command::TYPEB_SFZSNR, mode, halt))) return *early;
-        ReplyView r = reply();
-        if (r.succeeded()) {
-            r.copy(D, 1, snr1);
-            r.copy(D + 1, 8, value8);
-        } else if (r.failed()) {
-            r.copy(D, 1, snr1);
-        }
-        return signedStatus(r);
+        return statusAfter(request::twoBytes(Command::TYPEB_SFZSNR, mode, halt), [&](const ReplyView& r) {
+            if (r.succeeded()) {
+                r.copy(D, 1, snr1);
+                r.copy(D + 1, 8, value8);
+            } else if (r.failed()) {
+                r.copy(D, 1, snr1);
+            }
+        });
     });
 }
 
 TAVI_EXPORT GetSerNum(unsigned char* data9)
 {
     return guarded([&] {
-        if (auto early = exchange(request::plain(Command::GetSerNum))) return *early;
-        ReplyView r = reply();
-        copies::fixed(r, data9, 9);
-        return signedStatus(r);
+        return statusAfter(request::plain(Command::GetSerNum),
+                           [&](const ReplyView& r) { copies::fixed(r, data9, 9); });
     });
 }
 
@@ -167,58 +168,45 @@ TAVI_EXPORT ControlBuzzer(int freq, int duration, unsigned char* data1)
 TAVI_EXPORT GetVersionNum(unsigned char* data)
 {
     return guarded([&] {
-        if (auto early = exchange(request::plain(Command::GetVersionNum))) return *early;
-        ReplyView r = reply();
-        copyThroughEnd(r, data);
-        return signedStatus(r);
+        return statusAfter(request::plain(Command::GetVersionNum),
+                           [&](const ReplyView& r) { copyThroughEnd(r, data); });
     });
 }
 
 TAVI_EXPORT TypeB_Request(unsigned char* data)
 {
     return guarded([&] {
-        if (auto early = exchange(request::typeBRequest())) return *early;
-        ReplyView r = reply();
-        copies::typeBAnswer(r, data);
-        return signedStatus(r);
+        return statusAfter(request::typeBRequest(), [&](const ReplyView& r) { copies::typeBAnswer(r, data); });
     });
 }
 
 TAVI_EXPORT Type_B(unsigned char* data)
 {
     return guarded([&] {
-        if (auto early = exchange(request::typeBAnticoll())) return *early;
-        ReplyView r = reply();
-        copies::typeBAnswer(r, data);
-        return signedStatus(r);
+        return statusAfter(request::typeBAnticoll(), [&](const ReplyView& r) { copies::typeBAnswer(r, data); });
     });
 }
 
 TAVI_EXPORT MF_Restore(int mode, int cardlength, unsigned char* data)
 {
     return guarded([&] {
-        if (auto early = exchange(request::mfRestore(mode, cardlength, data))) return *early;
-        ReplyView r = reply();
-        copies::mfRestore(r, data);
-        return signedStatus(r);
+        return statusAfter(request::mfRestore(mode, cardlength, data),
+                           [&](const ReplyView& r) { copies::mfRestore(r, data); });
     });
 }
 
 TAVI_EXPORT MF_Getsnr(int mode, int halt, unsigned char* snr1, unsigned char* value4)
 {
     return guarded([&] {
-        if (auto early = exchange(request::getSnr(mode, halt))) return *early;
-        ReplyView r = reply();
-        copies::getSnr(r, snr1, value4);
-        return signedStatus(r);
+        return statusAfter(request::getSnr(mode, halt),
+                           [&](const ReplyView& r) { copies::getSnr(r, snr1, value4); });
     });
 }
 
 TAVI_EXPORT ISO15693_WriteUserInfo(int num_blk, int num_length, const unsigned char* data)
 {
     return guarded([&] {
-        if (auto early = exchange(request::writeUserInfo(num_blk, num_length, data))) return *early;
-        return signedStatus(reply());
+        return statusAfter(request::writeUserInfo(num_blk, num_length, data), kNoCopy);
     });
 }
 
@@ -226,10 +214,8 @@ TAVI_EXPORT MF_Read(int mode, int blk_add, int num_blk, unsigned char* snr, unsi
 {
     return guarded([&] {
         if (low(num_blk) == 0) return api_status::OutOfRange;
-        if (auto early = exchange(request::mfRead(mode, blk_add, num_blk, snr))) return *early;
-        ReplyView r = reply();
-        copies::mfRead(r, snr, data, num_blk);
-        return signedStatus(r);
+        return statusAfter(request::mfRead(mode, blk_add, num_blk, snr),
+                           [&](const ReplyView& r) { copies::mfRead(r, snr, data, num_blk); });
     });
 }
 
@@ -237,40 +223,32 @@ TAVI_EXPORT MF_Write(int mode, int blk_add, int num_blk, unsigned char* snr, uns
 {
     return guarded([&] {
         if (low(num_blk) == 0 || low(num_blk) > 15) return api_status::OutOfRange;
-        if (auto early = exchange(request::mfWrite(mode, blk_add, num_blk, snr, data))) return *early;
-        ReplyView r = reply();
-        copies::mfWrite(r, snr, data);
-        return signedStatus(r);
+        return statusAfter(request::mfWrite(mode, blk_add, num_blk, snr, data),
+                           [&](const ReplyView& r) { copies::mfWrite(r, snr, data); });
     });
 }
 
 TAVI_EXPORT MF_InitValue(int mode, int sec_num, unsigned char* snr, const unsigned char* value4)
 {
     return guarded([&] {
-        if (auto early = exchange(request::mfValue(Command::MF_InitValue, mode, sec_num, snr, value4))) return *early;
-        ReplyView r = reply();
-        copies::mfValue(r, snr, nullptr);
-        return signedStatus(r);
+        return statusAfter(request::mfValue(Command::MF_InitValue, mode, sec_num, snr, value4),
+                           [&](const ReplyView& r) { copies::mfValue(r, snr, nullptr); });
     });
 }
 
 TAVI_EXPORT MF_Dec(int mode, int sec_num, unsigned char* snr, unsigned char* value4)
 {
     return guarded([&] {
-        if (auto early = exchange(request::mfValue(Command::MF_Dec, mode, sec_num, snr, value4))) return *early;
-        ReplyView r = reply();
-        copies::mfValue(r, snr, value4);
-        return signedStatus(r);
+        return statusAfter(request::mfValue(Command::MF_Dec, mode, sec_num, snr, value4),
+                           [&](const ReplyView& r) { copies::mfValue(r, snr, value4); });
     });
 }
 
 TAVI_EXPORT MF_Inc(int mode, int sec_num, unsigned char* snr, unsigned char* value4)
 {
     return guarded([&] {
-        if (auto early = exchange(request::mfValue(Command::MF_Inc, mode, sec_num, snr, value4))) return *early;
-        ReplyView r = reply();
-        copies::mfValue(r, snr, value4);
-        return signedStatus(r);
+        return statusAfter(request::mfValue(Command::MF_Inc, mode, sec_num, snr, value4),
+                           [&](const ReplyView& r) { copies::mfValue(r, snr, value4); });
     });
 }
 
@@ -278,12 +256,11 @@ TAVI_EXPORT ISO15693_Read(int flags, int blk_add, int num_blk, const unsigned ch
 {
     return guarded([&] {
         if (low(num_blk) == 0) return api_status::ArgumentRefused;
-        if (auto early = exchange(request::iso15693Read(flags, blk_add, num_blk, uid8))) return *early;
-        ReplyView r = reply();
-        // LEN - 1 bytes after 00, none when LEN is 01; the error code after 01.
-        if (r.succeeded() && r.len() > 1) r.copy(D, r.len() - 1u, data);
-        else if (r.failed()) r.copy(D, 1, data);
-        return signedStatus(r);
+        return statusAfter(request::iso15693Read(flags, blk_add, num_blk, uid8), [&](const ReplyView& r) {
+            // LEN - 1 bytes after 00, none when LEN is 01; the error code after 01.
+            if (r.succeeded() && r.len() > 1) r.copy(D, r.len() - 1u, data);
+            else if (r.failed()) r.copy(D, 1, data);
+        });
     });
 }
 
@@ -291,10 +268,8 @@ TAVI_EXPORT ISO15693_Write(int flags, int blk_add, int num_blk, const unsigned c
 {
     return guarded([&] {
         if (low(num_blk) == 0) return api_status::OutOfRange;
-        if (auto early = exchange(request::iso15693Write(flags, blk_add, num_blk, uid8, data))) return *early;
-        ReplyView r = reply();
-        copies::iso15693Write(r, data);
-        return signedStatus(r);
+        return statusAfter(request::iso15693Write(flags, blk_add, num_blk, uid8, data),
+                           [&](const ReplyView& r) { copies::iso15693Write(r, data); });
     });
 }
 
@@ -309,10 +284,9 @@ TAVI_EXPORT ISO15693_Lock(int flags, int num_blk, const unsigned char* uid8, uns
 TAVI_EXPORT TypeB_TransCOS(const unsigned char* cmd, int cmdSize, unsigned char* data)
 {
     return guarded([&] {
-        if (auto early = exchange(request::transCos(Command::TransCOS, cmd, cmdSize))) return *early;
-        ReplyView r = reply();
-        r.copy(D, r.len(), data);  // the response and the BCC
-        return signedStatus(r);
+        return statusAfter(request::transCos(Command::TransCOS, cmd, cmdSize), [&](const ReplyView& r) {
+            r.copy(D, r.len(), data);  // the response and the BCC
+        });
     });
 }
 
@@ -329,10 +303,8 @@ TAVI_EXPORT MF_TypeATransCOSCmd(const unsigned char* cmd, int cmdSize, unsigned 
 TAVI_EXPORT ISO15693_TransCOSCmd(const unsigned char* cmd, int cmdSize, unsigned char* data)
 {
     return guarded([&] {
-        if (auto early = exchange(request::transCos(Command::ISO15693_TransCOSCmd, cmd, cmdSize))) return *early;
-        ReplyView r = reply();
-        if (r.len() > 1) r.copy(D, r.len() - 1u, data);
-        return signedStatus(r);
+        return statusAfter(request::transCos(Command::ISO15693_TransCOSCmd, cmd, cmdSize),
+                           [&](const ReplyView& r) { if (r.len() > 1) r.copy(D, r.len() - 1u, data); });
     });
 }
 
@@ -363,10 +335,9 @@ TAVI_EXPORT ISO15693_GetMulSecurity(int flag, int blkAddr, int blkNum, const uns
 TAVI_EXPORT ISO15693_Inventory(unsigned char* Cardnumber, unsigned char* data)
 {
     return guarded([&] {
-        if (auto early = exchange(request::iso15693Inventory(), api_status::ReplyMismatch)) return *early;
-        ReplyView r = reply();
-        copies::iso15693Inventory(r, Cardnumber, data);
-        return signedStatus(r);
+        return statusAfter(
+            request::iso15693Inventory(), [&](const ReplyView& r) { copies::iso15693Inventory(r, Cardnumber, data); },
+            api_status::ReplyMismatch);
     });
 }
 
@@ -423,10 +394,8 @@ TAVI_EXPORT UL_HLRead(int mode, int blk_add, unsigned char* snr7, unsigned char*
 {
     return guarded([&] {
         if (low(blk_add) > 15) return api_status::OutOfRange;
-        if (auto early = exchange(request::ulRead(mode, blk_add))) return *early;
-        ReplyView r = reply();
-        copies::ulRead(r, snr7, data16);
-        return signedStatus(r);
+        return statusAfter(request::ulRead(mode, blk_add),
+                           [&](const ReplyView& r) { copies::ulRead(r, snr7, data16); });
     });
 }
 
@@ -434,19 +403,14 @@ TAVI_EXPORT UL_HLWrite(int mode, int blk_add, unsigned char* snr7, unsigned char
 {
     return guarded([&] {
         if (low(blk_add) == 0 || low(blk_add) > 15) return api_status::OutOfRange;
-        if (auto early = exchange(request::ulWrite(mode, blk_add, data4))) return *early;
-        ReplyView r = reply();
-        copies::ulSerial(r, snr7, data4);
-        return signedStatus(r);
+        return statusAfter(request::ulWrite(mode, blk_add, data4),
+                           [&](const ReplyView& r) { copies::ulSerial(r, snr7, data4); });
     });
 }
 
 TAVI_EXPORT UL_Request(int mode, unsigned char* snr7)
 {
     return guarded([&] {
-        if (auto early = exchange(request::ulRequest(mode))) return *early;
-        ReplyView r = reply();
-        copies::ulSerial(r, snr7, snr7);
-        return signedStatus(r);
+        return statusAfter(request::ulRequest(mode), [&](const ReplyView& r) { copies::ulSerial(r, snr7, snr7); });
     });
 }
