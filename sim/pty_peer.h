@@ -29,6 +29,7 @@ private:
     bool sleepFor(std::chrono::milliseconds time);  // false when stopping
     bool writeAll(std::span<const std::uint8_t> bytes);
     void send(const Reply& reply);
+    void closeAll();
 
     VirtualReader& reader_;
     int master_ = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -33,15 +34,21 @@ PtyPeer::PtyPeer(VirtualReader& reader) : reader_(reader)
     raw.c_cflag |= CS8 | CREAD | CLOCAL;
     if (openpty(&master_, &slave_, name, &raw, nullptr) != 0) throw systemError("openpty");
     slavePath_ = name;
-    if (pipe(wake_) != 0) {
-        close(master_);
-        close(slave_);
-        throw systemError("pipe");
-    }
+    // Programs the tests start (wine, reader-sim) must not inherit the line or the wake pipe.
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    thread_ = std::thread([this] { run(); });
+    if (pipe2(wake_, O_CLOEXEC) != 0) {
+        auto error = systemError("pipe");
+        closeAll();
+        throw error;
+    }
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (...) {
+        closeAll();
+        throw;
+    }
 }
 
 PtyPeer::~PtyPeer()
@@ -49,10 +56,15 @@ PtyPeer::~PtyPeer()
     stop_ = true;
     [[maybe_unused]] auto n = write(wake_[1], "x", 1);
     thread_.join();
-    close(wake_[0]);
-    close(wake_[1]);
-    close(master_);
-    close(slave_);
+    closeAll();
+}
+
+void PtyPeer::closeAll()
+{
+    for (int* fd : {&wake_[0], &wake_[1], &master_, &slave_}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
 }
 
 const std::string& PtyPeer::slavePath() const { return slavePath_; }
@@ -62,7 +74,7 @@ bool PtyPeer::sleepFor(std::chrono::milliseconds time)
     if (stop_) return false;
     if (time.count() <= 0) return true;
     pollfd p{wake_[0], POLLIN, 0};
-    poll(&p, 1, static_cast<int>(time.count()));
+    poll(&p, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(time.count(), INT_MAX)));
     return !stop_;
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -145,6 +146,37 @@ TEST_F(PtyTest, ActiveReadModeReportsPlacedCards)
     auto plainB = sim::TypeBCard::plain({0xB1, 0xB2, 0xB3, 0xB4});
     reader.addCard(std::move(plainB));
     EXPECT_EQ(hexOf(receive(6)), "0203B1B2B3B4");
+}
+
+// A peer in the middle of a reply stops at once when destroyed: while holding a late reply
+// back, and while the client leaves a long reply unread on a full line. (A hang here is
+// caught by the test timeout.)
+TEST(PtyPeerShutdown, StopsWhileAReplyIsPending)
+{
+    for (bool fullLine : {false, true}) {
+        SCOPED_TRACE(fullLine ? "full line" : "late reply");
+        sim::VirtualReader reader;
+        auto peer = std::make_unique<sim::PtyPeer>(reader);
+        int fd = ::open(peer->slavePath().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+        if (fullLine) {
+            reader.scriptTooLong(65536);  // far more than a pty holds
+        } else {
+            reader.scriptDelay(std::chrono::hours(1));
+        }
+        Bytes request = serialFrame(0x00, 0x83);
+        ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        // The peer has taken the request once the reader has it.
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (reader.requests().empty() && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
+        ASSERT_EQ(reader.requests().size(), 1u);
+        peer.reset();
+        ::close(fd);
+    }
 }
 
 }  // namespace
