@@ -51,6 +51,17 @@ TEST(ReaderSimProgram, ServesTheFieldGivenAndStopsOnInterrupt)
     ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    // A failed assertion must not leave the program serving: it holds the test's stderr
+    // open, and CTest would wait for it until the timeout.
+    struct Reap {
+        pid_t& pid;
+        ~Reap()
+        {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reap{pid};
 
     std::string path;
     for (std::uint8_t c : readSome(out[0], 1)) path += static_cast<char>(c);
@@ -76,6 +87,7 @@ TEST(ReaderSimProgram, ServesTheFieldGivenAndStopsOnInterrupt)
     kill(pid, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    pid = 0;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     close(out[0]);
