@@ -50,12 +50,18 @@ TEST(SerialUnderWine, EachKindOfResult)
     sim::VirtualReader reader;
     sim::PtyPeer peer(reader);
 
-    // A COM port of our own in the shared prefix, gone again at the end.
-    int port = 100 + static_cast<int>(::getpid() % 150);
-    fs::path link = prefix / "dosdevices" / ("com" + std::to_string(port));
+    // A COM port of our own in the shared prefix, gone again at the end: the first free
+    // number from one that depends on the process, so parallel runs take different ones.
+    int port = 0;
+    fs::path link;
     std::error_code ec;
-    fs::remove(link, ec);
-    fs::create_symlink(peer.slavePath(), link);
+    for (int i = 0; i < 150 && port == 0; ++i) {
+        int candidate = 100 + static_cast<int>((::getpid() + i) % 150);
+        link = prefix / "dosdevices" / ("com" + std::to_string(candidate));
+        fs::create_symlink(peer.slavePath(), link, ec);  // fails where the name is taken
+        if (!ec) port = candidate;
+    }
+    ASSERT_NE(port, 0) << "no free COM port in " << prefix;
     struct Unlink {
         fs::path p;
         ~Unlink()
@@ -73,9 +79,9 @@ TEST(SerialUnderWine, EachKindOfResult)
     reader.scriptForeignAddress(0x07);
     reader.scriptPieces({2, 3, 3, 3, 3}, 3ms);
 
-    char workDir[] = "/tmp/tavi-wine-XXXXXX";
-    ASSERT_NE(::mkdtemp(workDir), nullptr);
-    std::string command = "cd '" + std::string(workDir) + "' && WINEPREFIX='" + prefix.string() +
+    std::string workDir = (fs::temp_directory_path() / "tavi-wine-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(workDir.data()), nullptr);
+    std::string command = "cd '" + workDir + "' && WINEPREFIX='" + prefix.string() +
                           "' WINEDEBUG=-all TAVIDebug=1 timeout 120 /usr/lib/wine/wine64 '" + client.string() + "' '" +
                           windowsPath(dll) + "' '\\\\.\\COM" + std::to_string(port) + "' 2>/dev/null";
     std::string out = test_support::runCommand(command);
