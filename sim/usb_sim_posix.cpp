@@ -79,14 +79,14 @@ std::optional<std::uint8_t> byteArgument(std::string_view text)
 // The answer text of one command, or nothing for an unknown or malformed command.
 std::optional<std::string> control(UsbState& s, std::string_view command)
 {
-    sim::VirtualReader& r = readerOf(s);
-    std::string_view arg;
     if (command == "reset") {
         s.reader = freshReader();
         s.reply.clear();
         s.shortWrite = s.readNothing = false;
         return "";
     }
+    sim::VirtualReader& r = readerOf(s);  // after a reset, which replaces the reader
+    std::string_view arg;
     if (command == "field empty") {
         r.clearField();
         return "";
