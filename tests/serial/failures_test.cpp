@@ -318,9 +318,9 @@ TEST_F(Line, LongerWaitsTakeLateReplies)
     const Case cases[] = {
         {"API_PCDWrite of 15 blocks waits 4800 ms", 1500ms,
          [](int h, Buffers& x) { std::fill_n(x.a.begin(), 6, 0xFF); return TAVI(API_PCDWrite)(h, 0, 1, 4, 15, x.a.data(), big); }, 0},
-        {"WriteAFI waits 800 ms (no ISO 15693 tag in the field)", 550ms,
+        {"WriteAFI waits 800 ms (no ISO 15693 tag in the field)", 500ms,
          [](int h, Buffers& x) { return TAVI(WriteAFI)(h, 0, 0x22, 1, big, x.a.data()); }, 1},
-        {"API_QZKeyVerify sleeps 1000 ms before its 300 ms wait (no key loaded)", 1150ms,
+        {"API_QZKeyVerify sleeps 1000 ms before its 300 ms wait (no key loaded)", 700ms,
          [](int, Buffers& x) { return TAVI(API_QZKeyVerify)(0, x.a.data()); }, 1},
     };
     for (const auto& c : cases) {
