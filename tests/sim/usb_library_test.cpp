@@ -19,13 +19,17 @@ class UsbLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        openLibrary();
+        ASSERT_EQ(control("reset"), "");
+    }
+    void openLibrary()
+    {
         handle = dlopen(SIM_USB_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
         write = reinterpret_cast<WriteFn>(dlsym(handle, "hidWriteData"));
         read = reinterpret_cast<ReadFn>(dlsym(handle, "hidReadData"));
         controlFn = reinterpret_cast<ControlFn>(dlsym(handle, "simUsbControl"));
         ASSERT_TRUE(write && read && controlFn);
-        ASSERT_EQ(control("reset"), "");
     }
     void TearDown() override
     {
@@ -128,12 +132,7 @@ TEST_F(UsbLibraryTest, ReaderOutlivesUnloadingTheLibrary)
     exchange(usbFrame(0x84, hex("00 01 5A")));
     control("script failure 83");
     dlclose(handle);
-    handle = dlopen(SIM_USB_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    write = reinterpret_cast<WriteFn>(dlsym(handle, "hidWriteData"));
-    read = reinterpret_cast<ReadFn>(dlsym(handle, "hidReadData"));
-    controlFn = reinterpret_cast<ControlFn>(dlsym(handle, "simUsbControl"));
-    ASSERT_TRUE(write && read && controlFn);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
     EXPECT_EQ(exchange(usbFrame(0x85, hex("00 01"))), hex("AA 00 02 01 83 80 BB"));
     EXPECT_EQ(exchange(usbFrame(0x85, hex("00 01"))), hex("AA 00 02 00 5A 58 BB"));
 }

@@ -647,23 +647,21 @@ TEST_F(TaviUsbLoading, NoUsbLibrary)
     expectNothingExchanged();
 }
 
-TEST_F(TaviUsbLoading, UsbLibraryWithoutHidReadDataIsNotCalled)
+class TaviUsbHalfLibrary : public TaviUsbLoading, public ::testing::WithParamInterface<const char*> {};
+
+// A usb library that lacks one of the two procedures is never called.
+TEST_P(TaviUsbHalfLibrary, IsNotCalled)
 {
-    load(USB_STUB_WRITE_ONLY_PATH);
+    load(GetParam());
     expectNothingExchanged();
     auto calls = reinterpret_cast<int (*)()>(dlsym(usb_, "usbStubCalls"));
     ASSERT_NE(calls, nullptr);
     EXPECT_EQ(calls(), 0);
 }
 
-TEST_F(TaviUsbLoading, UsbLibraryWithoutHidWriteDataIsNotCalled)
-{
-    load(USB_STUB_READ_ONLY_PATH);
-    expectNothingExchanged();
-    auto calls = reinterpret_cast<int (*)()>(dlsym(usb_, "usbStubCalls"));
-    ASSERT_NE(calls, nullptr);
-    EXPECT_EQ(calls(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(WithoutOneProcedure, TaviUsbHalfLibrary,
+                         ::testing::Values(USB_STUB_WRITE_ONLY_PATH, USB_STUB_READ_ONLY_PATH),
+                         [](const auto& info) { return info.index == 0 ? "NoHidReadData" : "NoHidWriteData"; });
 
 TEST_F(TaviUsbLoading, TheUsbLibraryIsCalledAsItsContractSays)
 {
