@@ -230,7 +230,7 @@ TAVI_EXPORT API_ISO14443TypeBTransCOSCmd(int handle, int deviceAddress, const un
                                          unsigned char* out)
 {
     return shielded([&] {
-        return run(afterAddress(handle, deviceAddress), request::transCos(Command::TransCOS, command, count), kWait,
+        return run(afterAddress(handle, deviceAddress), request::transCos(Command::TypeB_TransCOS, command, count), kWait,
                    [&](const ReplyView& r) { copies::typeBTransCos(r, out); });
     });
 }
@@ -240,7 +240,7 @@ TAVI_EXPORT API_ISO14443TypeATransCOSCmd(int handle, int deviceAddress, const un
 {
     return shielded([&] {
         // The result is the reply's LEN, not its status.
-        return run(afterAddress(handle, deviceAddress), request::transCos(Command::TransCOS, command, count), kWait,
+        return run(afterAddress(handle, deviceAddress), request::transCos(Command::TypeB_TransCOS, command, count), kWait,
                    [&](const ReplyView& r) {
                        copies::typeATransCos(r, out, count);
                        return static_cast<int>(r.len());

@@ -284,7 +284,7 @@ TAVI_EXPORT ISO15693_Lock(int flags, int num_blk, const unsigned char* uid8, uns
 TAVI_EXPORT TypeB_TransCOS(const unsigned char* cmd, int cmdSize, unsigned char* data)
 {
     return guarded([&] {
-        return statusAfter(request::transCos(Command::TransCOS, cmd, cmdSize), [&](const ReplyView& r) {
+        return statusAfter(request::transCos(Command::TypeB_TransCOS, cmd, cmdSize), [&](const ReplyView& r) {
             r.copy(D, r.len(), data);  // the response and the BCC
         });
     });
@@ -293,7 +293,7 @@ TAVI_EXPORT TypeB_TransCOS(const unsigned char* cmd, int cmdSize, unsigned char*
 TAVI_EXPORT MF_TypeATransCOSCmd(const unsigned char* cmd, int cmdSize, unsigned char* data)
 {
     return guarded([&] {
-        if (auto early = exchange(request::transCos(Command::TransCOS, cmd, cmdSize))) return *early;
+        if (auto early = exchange(request::transCos(Command::TypeB_TransCOS, cmd, cmdSize))) return *early;
         ReplyView r = reply();
         copies::typeATransCos(r, data, cmdSize);
         return static_cast<int>(r.len());
