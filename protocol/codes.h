@@ -87,6 +87,8 @@ enum class ReaderStatus : std::uint8_t {
     Failure = 0x01,  // a ReaderErrorCode follows in byte 4
 };
 
+constexpr std::uint8_t code(ReaderStatus s) { return static_cast<std::uint8_t>(s); }
+
 // Reply byte 4 after status 01.
 enum class ReaderErrorCode : std::uint8_t {
     ParametersSet = 0x80,

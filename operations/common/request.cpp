@@ -4,11 +4,11 @@ namespace reader::ops {
 
 void Request::put(std::uint8_t byte)
 {
-    if (size_ >= data_.size()) {
+    if (size_ >= kMaxData) {
         refused_ = true;
         return;
     }
-    data_[size_++] = byte;
+    body_[1 + size_++] = byte;
 }
 
 void Request::put(const std::uint8_t* bytes, int count)
@@ -16,11 +16,11 @@ void Request::put(const std::uint8_t* bytes, int count)
     if (count == 0) return;
     // A negative count, a missing buffer or a count that cannot fit refuses the request
     // unread: the frame's LEN would not describe its bytes, or would not fit.
-    if (count < 0 || bytes == nullptr || static_cast<std::size_t>(count) > data_.size() - size_) {
+    if (count < 0 || bytes == nullptr || static_cast<std::size_t>(count) > kMaxData - size_) {
         refused_ = true;
         return;
     }
-    for (int i = 0; i < count; ++i) data_[size_++] = bytes[i];
+    for (int i = 0; i < count; ++i) body_[1 + size_++] = bytes[i];
 }
 
 namespace request {

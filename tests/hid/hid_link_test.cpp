@@ -13,7 +13,7 @@
 
 namespace {
 
-using reader::hid::HidLink;
+using reader::transport::HidLink;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kGetSerNum = 0x83;

@@ -1,6 +1,6 @@
 // Our usb library: the exchange inside it against the virtual reader's HID bus, and the
 // built usb.so on this machine, which has no reader.
-#include "usb/usb_exchange.h"
+#include "usb_over_hid/usb_exchange.h"
 
 #include "protocol/frame.h"
 #include "sim/hidbus/hid_test_bus.h"
@@ -31,7 +31,7 @@ protected:
 
     sim::VirtualReader reader;
     sim::HidTestBus bus;
-    reader::usb::UsbExchange exchange{bus};
+    reader::usb_over_hid::UsbExchange exchange{bus};
 };
 
 TEST_F(UsbExchangeTest, WriteSendsTheFrameInOneReportAndReadHandsTheReplyOverOnce)
@@ -91,7 +91,7 @@ TEST_F(UsbExchangeTest, ShortWritesWhenNothingCanBeExchanged)
         sim::HidTestBus b;
         if (c.withReader) b.addReader(r);
         if (c.reportFails) b.failNextSetFeature(31);
-        reader::usb::UsbExchange e(b);
+        reader::usb_over_hid::UsbExchange e(b);
         Bytes frame = c.frame;
         EXPECT_EQ(e.write(c.device, static_cast<int>(frame.size()), frame.data()), 0);
         std::array<std::uint8_t, 16> buffer;

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace reader::usb {
+namespace reader::usb_over_hid {
 
 class UsbExchange {
 public:
-    explicit UsbExchange(hid::HidBus& bus) : bus_(bus) {}
+    explicit UsbExchange(transport::HidBus& bus) : bus_(bus) {}
 
     // Sends the frame and fetches the reply. Returns `count` when both worked, else 0
     // (no reader, report failure, device other than 0, a frame that does not fit, or an
@@ -23,9 +23,9 @@ public:
     int read(int device, int count, std::uint8_t* buffer);
 
 private:
-    hid::HidBus& bus_;
-    std::array<std::uint8_t, hid::kReadLength> reply_{};
+    transport::HidBus& bus_;
+    std::array<std::uint8_t, kHidFrameBytes> reply_{};
     std::size_t replySize_ = 0;
 };
 
-}  // namespace reader::usb
+}  // namespace reader::usb_over_hid

@@ -5,7 +5,7 @@ namespace {
 
 __attribute__((constructor)) void taviLoaded()
 {
-    tavi::diag::captureLogDirectory();
+    reader::transport::diag::captureLogDirectory();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "transport/usb/dynamic_library.h"
+#include "transport/usb_loader/dynamic_library.h"
 
 #include <windows.h>
 
-namespace tavi {
+namespace reader::transport {
 
 LoadedLibrary::~LoadedLibrary()
 {
@@ -20,4 +20,4 @@ LoadedLibrary loadUsbLibrary()
     return LoadedLibrary(LoadLibraryA("USB.dll"));
 }
 
-}  // namespace tavi
+}  // namespace reader::transport

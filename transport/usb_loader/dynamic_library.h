@@ -1,7 +1,7 @@
 // The usb library, loaded by name for one exchange and freed when the handle goes.
 #pragma once
 
-namespace tavi {
+namespace reader::transport {
 
 class LoadedLibrary {
 public:
@@ -25,4 +25,4 @@ private:
 // the usual search path; on Windows "USB.dll" by the system's search. Not loaded: null handle.
 LoadedLibrary loadUsbLibrary();
 
-}  // namespace tavi
+}  // namespace reader::transport

@@ -1,22 +1,22 @@
 // Opening and closing the port, and the reply wait.
-#include "operations/serial/exports.h"
+#include "operations/tavi_serial/exports.h"
 
 #include "transport/log/diag_log.h"
 #include "transport/serial/serial_port.h"
 
-using namespace tavi;
-using diag::writeLog;
+namespace serial_port = reader::transport::serial_port;
+using reader::transport::diag::writeLog;
 
-TAVI_EXPORT GetRecData(unsigned int waitMs)
+READER_EXPORT GetRecData(unsigned int waitMs)
 {
     try {
-        return link().getRecData(waitMs);
+        return link().receive(waitMs);
     } catch (...) {
         return SerialLink::kNothingReceived;
     }
 }
 
-TAVI_EXPORT API_OpenComm(const char* portName, int baudRate)
+READER_EXPORT API_OpenComm(const char* portName, int baudRate)
 {
     try {
         if (portName == nullptr) return 0;
@@ -32,7 +32,7 @@ TAVI_EXPORT API_OpenComm(const char* portName, int baudRate)
     }
 }
 
-TAVI_EXPORT API_CloseComm(int handle)
+READER_EXPORT API_CloseComm(int handle)
 {
     try {
         if (handle == 0) {

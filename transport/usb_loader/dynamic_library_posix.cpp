@@ -1,10 +1,10 @@
-#include "transport/usb/dynamic_library.h"
+#include "transport/usb_loader/dynamic_library.h"
 
 #include <dlfcn.h>
 
 #include <string>
 
-namespace tavi {
+namespace reader::transport {
 
 namespace {
 
@@ -43,4 +43,4 @@ LoadedLibrary loadUsbLibrary()
     return LoadedLibrary(dlopen(kUsbLibrary, RTLD_NOW | RTLD_LOCAL));
 }
 
-}  // namespace tavi
+}  // namespace reader::transport

@@ -9,6 +9,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
     // When the process exits, its other threads are already gone, one of them perhaps
     // holding the log's lock; nothing is logged after this point anyway.
     if (reason == DLL_PROCESS_DETACH && reserved != nullptr) return TRUE;
-    tavi::diag::captureLogDirectory();
+    reader::transport::diag::captureLogDirectory();
     return TRUE;
 }

@@ -1,24 +1,24 @@
-#include "usb/usb_exchange.h"
+#include "usb_over_hid/usb_exchange.h"
 
 #include "protocol/frame.h"
 
 #include <algorithm>
 
-namespace reader::usb {
+namespace reader::usb_over_hid {
 
 int UsbExchange::write(int device, int count, const std::uint8_t* bytes)
 {
     replySize_ = 0;  // a reply is never handed over for another frame
-    if (device != 0 || !bytes || count <= 0 || static_cast<std::size_t>(count) > hid::report::FrameBytes) {
+    if (device != 0 || !bytes || count <= 0 || static_cast<std::size_t>(count) > kHidFrameBytes) {
         return 0;
     }
-    std::array<std::uint8_t, hid::kFrameBufferSize> frame{};
+    std::array<std::uint8_t, kLinkBufferSize> frame{};
     std::copy_n(bytes, count, frame.begin());
 
-    hid::HidReaderDevice record;
-    std::array<std::uint8_t, hid::kReadLength> fetched{};
-    int result = hid::HidTransfer(bus_, record, 0, static_cast<std::uint16_t>(count), frame,
-                                  hid::kReadLength, fetched);
+    transport::HidReaderDevice record;
+    std::array<std::uint8_t, kHidFrameBytes> fetched{};
+    int result = transport::HidTransfer(bus_, record, 0, static_cast<std::uint16_t>(count), frame,
+                                       kHidFrameBytes, fetched);
     if (result != 0) return 0;
     // A report without a reply frame in it (a reader with no reply ready answers zeros) is
     // no exchange: its zeros would read as a reply from address 00 with status 00. A frame
@@ -39,4 +39,4 @@ int UsbExchange::read(int device, int count, std::uint8_t* buffer)
     return static_cast<int>(handed);
 }
 
-}  // namespace reader::usb
+}  // namespace reader::usb_over_hid

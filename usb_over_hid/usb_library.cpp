@@ -2,13 +2,13 @@
 #include "usb.h"
 
 #include "transport/hid/hid_bus.h"
-#include "usb/usb_exchange.h"
+#include "usb_over_hid/usb_exchange.h"
 
 namespace {
 
-reader::usb::UsbExchange& exchange()
+reader::usb_over_hid::UsbExchange& exchange()
 {
-    static reader::usb::UsbExchange instance(reader::hid::systemHidBus());
+    static reader::usb_over_hid::UsbExchange instance(reader::transport::systemHidBus());
     return instance;
 }
 
