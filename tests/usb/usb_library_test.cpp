@@ -7,6 +7,8 @@
 #include "sim/virtual_reader.h"
 #include "usb.h"
 
+#include "tests/support/bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -18,9 +20,9 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Bytes;
 const Bytes kGetSerNum = {0xAA, 0x00, 0x01, 0x83, 0x82, 0xBB};
-constexpr std::uint8_t kUntouched = 0xEE;
+using test_support::kUntouched;
 
 class UsbExchangeTest : public ::testing::Test {
 protected:
