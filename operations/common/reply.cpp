@@ -45,15 +45,22 @@ void mfSelect(const ReplyView& r, std::uint8_t* serial4)
     if (r.succeeded()) r.copy(D, 4, serial4);
 }
 
-void getSnr(const ReplyView& r, std::uint8_t* flag, std::uint8_t* serial4)
+namespace {
+
+// 00 gives flag := r[4] and `count` serial number bytes from r[5]; 01 the error code in flag.
+void flagAndSerial(const ReplyView& r, std::uint8_t* flag, std::uint8_t* serial, std::size_t count)
 {
     if (r.succeeded()) {
         r.copy(D, 1, flag);
-        r.copy(D + 1, 4, serial4);
+        r.copy(D + 1, count, serial);
     } else if (r.failed()) {
         r.copy(D, 1, flag);
     }
 }
+
+}  // namespace
+
+void getSnr(const ReplyView& r, std::uint8_t* flag, std::uint8_t* serial4) { flagAndSerial(r, flag, serial4, 4); }
 
 void mfRead(const ReplyView& r, std::uint8_t* serial4, std::uint8_t* out, int blkNum)
 {
@@ -174,15 +181,7 @@ void ulSerial(const ReplyView& r, std::uint8_t* serial7, std::uint8_t* errorOut)
     else if (r.failed()) r.copy(D, 1, errorOut);
 }
 
-void sfzSerial(const ReplyView& r, std::uint8_t* out1, std::uint8_t* serial8)
-{
-    if (r.succeeded()) {
-        r.copy(D, 1, out1);
-        r.copy(D + 1, 8, serial8);
-    } else if (r.failed()) {
-        r.copy(D, 1, out1);
-    }
-}
+void sfzSerial(const ReplyView& r, std::uint8_t* out1, std::uint8_t* serial8) { flagAndSerial(r, out1, serial8, 8); }
 
 void dataOnSuccess(const ReplyView& r, std::uint8_t* out, std::size_t count)
 {
