@@ -217,5 +217,14 @@ void qxlSerial(const ReplyView& r, std::uint8_t* out5)
     if (r.len() > 1) r.copy(D, std::min<std::size_t>(r.len() - 1u, 5), out5);
 }
 
+void dataZeroFilled(const ReplyView& r, std::size_t from, std::size_t count, std::uint8_t* out)
+{
+    if (out == nullptr) return;
+    std::size_t dataCount = r.len() > 1 ? r.len() - 1u : 0;
+    std::size_t carried = from < dataCount ? std::min(count, dataCount - from) : 0;
+    std::size_t copied = r.copy(D + from, carried, out);
+    std::fill(out + copied, out + count, std::uint8_t{0});
+}
+
 }  // namespace copies
 }  // namespace reader::ops

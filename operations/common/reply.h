@@ -107,6 +107,10 @@ std::optional<int> qxlRead(const ReplyView& r, std::uint8_t* serial4, std::uint8
 void writeSerial(const ReplyView& r, std::uint8_t* serial4);
 // 25 as QXL_GetSnr reads it: any status: LEN - 1 bytes from r[4], at most 5.
 void qxlSerial(const ReplyView& r, std::uint8_t* out5);
+// function's fixed fields: any status, `count` bytes of the reply data d[from] onward
+// (d[k] = r[4 + k] for k below LEN - 1), 00 for each byte the reply did not carry (also
+// when no reply came at all).
+void dataZeroFilled(const ReplyView& r, std::size_t from, std::size_t count, std::uint8_t* out);
 
 }  // namespace copies
 

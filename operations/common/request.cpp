@@ -173,6 +173,40 @@ Request writeUserInfo(int numBlk, int count, const std::uint8_t* bytes)
 
 Request readUserInfo(int numBlk, int count) { return twoBytes(Command::ReadUserInfo, numBlk, count); }
 
+namespace {
+
+constexpr int kUserDataBase = 0x4000;
+
+Request userData(Command command, int offset, int length)
+{
+    Request r(command);
+    int at = offset + kUserDataBase;
+    r.put(static_cast<std::uint8_t>(at >> 8));
+    r.put(low(at));
+    r.put(low(length));
+    return r;
+}
+
+}  // namespace
+
+Request readUserData(int offset, int length) { return userData(Command::ReadUserData, offset, length); }
+
+Request writeUserData(int offset, int length, const std::uint8_t* bytes)
+{
+    Request r = userData(Command::WriteUserData, offset, length);
+    r.put(bytes, length);
+    return r;
+}
+
+Request buzzerAndLeds(int buz, int ledr, int ledg)
+{
+    Request r(Command::CTR_BUZLED);
+    r.put(low(buz));
+    r.put(low(ledr));
+    r.put(low(ledg));
+    return r;
+}
+
 Request iso15693Read(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8)
 {
     return iso15693Blocks(Command::ISO15693_Read, flags, blkAddr, blkNum, uid8);

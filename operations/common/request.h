@@ -79,6 +79,11 @@ Request setSerNum(const std::uint8_t* serial8);
 Request plain(Command command);                               // 83, 86 and other bare commands
 Request writeUserInfo(int numBlk, int count, const std::uint8_t* bytes);
 Request readUserInfo(int numBlk, int count);
+// 8B and 8C: the offset in the user-data area goes as offset + 4000 (hex), high byte first,
+// then the length's low byte (8C: and `length` bytes).
+Request readUserData(int offset, int length);
+Request writeUserData(int offset, int length, const std::uint8_t* bytes);
+Request buzzerAndLeds(int buz, int ledr, int ledg);           // 8E
 
 // ISO 15693. [UID] means the 8 UID bytes follow only when the flags byte is 22.
 Request iso15693Read(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8);

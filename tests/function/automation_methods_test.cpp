@@ -85,7 +85,7 @@ TEST_F(ReadWriteTest, GetSerNumGivesEighteenDigitsAndGetBufferStrRepeatsThem)
 TEST_F(ReadWriteTest, MfReadWithTheKeyText)
 {
     std::vector<Argument> read = run("MF_Read", {I4(0), I4(4), I4(1), Text("FFFFFFFFFFFF"), Out()});
-    EXPECT_EQ(takeRequests().at(0), requestFrame(0x20, {0x00, 0x01, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(takeRequests().at(0), usbFrame(0x20, {0x00, 0x01, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(read.back().value, 0);
     EXPECT_EQ(read[3].text, "A1B2C3D4");
     EXPECT_EQ(read[4].text, std::string(32, '0'));
@@ -94,7 +94,7 @@ TEST_F(ReadWriteTest, MfReadWithTheKeyText)
     // A key text of 8 digits sends 4 new key bytes and 2 left from before (the serial number
     // came back into the first 4).
     run("MF_Read", {I4(0), I4(4), I4(1), Text("01020304"), Out()});
-    EXPECT_EQ(takeRequests().at(0), requestFrame(0x20, {0x00, 0x01, 0x04, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF}));
+    EXPECT_EQ(takeRequests().at(0), usbFrame(0x20, {0x00, 0x01, 0x04, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF}));
 }
 
 TEST_F(ReadWriteTest, AnticollAfterAFailure)
@@ -113,7 +113,7 @@ TEST_F(ReadWriteTest, WriteUserInfoSendsTheTextsByteCount)
 {
     std::vector<Argument> w = run("ISO15693_WriteUserInfo", {I4(2), I4(99), Text("0102")});
     EXPECT_EQ(w.back().value, 0);
-    EXPECT_EQ(takeRequests().at(0), requestFrame(0x84, {0x02, 0x02, 0x01, 0x02}));
+    EXPECT_EQ(takeRequests().at(0), usbFrame(0x84, {0x02, 0x02, 0x01, 0x02}));
     EXPECT_EQ(w[2].text, "");
 }
 
@@ -127,7 +127,7 @@ TEST_F(ReadWriteTest, WriteUserDataWithAnEmptyTextIsRefused)
 
 TEST_F(ReadWriteTest, InventoryAfterAFrameError)
 {
-    Bytes reply = requestFrame(0x00, {0x00});
+    Bytes reply = usbFrame(0x00, {0x00});
     reply.front() = 0x02;  // 02 ... BB: the wrong end byte
     device.scriptReply(reply);
     std::vector<Argument> inv = run("ISO15693_Inventory", {I4(-5), Out()});
@@ -143,7 +143,7 @@ TEST_F(ReadWriteTest, ValuesTravelLeastSignificantByteFirst)
 {
     run("MF_InitValue", {I4(0), I4(5), Text("FFFFFFFFFFFF"), I4(100)});
     EXPECT_EQ(takeRequests().at(0),
-              requestFrame(0x22, {0x00, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x64, 0x00, 0x00, 0x00}));
+              usbFrame(0x22, {0x00, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x64, 0x00, 0x00, 0x00}));
     std::vector<Argument> dec = run("MF_Dec", {I4(0), I4(5), Text("FFFFFFFFFFFF"), I4(1)});
     EXPECT_EQ(dec.back().value, 0);
     EXPECT_EQ(dec[3].value, 99);
@@ -177,7 +177,7 @@ TEST_F(ReadWriteTest, Iso15693WriteTakesItsDataAfterTheUid)
     const std::string uid = "01020304050607E0";
     std::vector<Argument> w = run("ISO15693_Write", {I4(0x22), I4(2), I4(1), Text(uid + "CAFEBABE"), Out()});
     EXPECT_EQ(w.back().value, 0);
-    EXPECT_EQ(takeRequests().at(0), requestFrame(0x12, {0x22, 0x02, 0x01, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+    EXPECT_EQ(takeRequests().at(0), usbFrame(0x12, {0x22, 0x02, 0x01, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
                                                          0xE0, 0xCA, 0xFE, 0xBA, 0xBE}));
     std::vector<Argument> r = run("ISO15693_Read", {I4(0x22), I4(2), I4(1), Text(uid), Out()});
     EXPECT_EQ(r[4].text, "00CAFEBABE");  // response flags, then the block
@@ -203,7 +203,7 @@ TEST_F(ReadWriteTest, UltralightTextsHaveFixedLengths)
 TEST_F(ReadWriteTest, TransparentCommandsSendTheTextsByteCount)
 {
     std::vector<Argument> a = run("MF_TypeATransCOSCmd", {Text("0084000008"), I4(200), Text("ignored")});
-    EXPECT_EQ(takeRequests().at(0), requestFrame(0x0D, {0x05, 0x00, 0x84, 0x00, 0x00, 0x08}));
+    EXPECT_EQ(takeRequests().at(0), usbFrame(0x0D, {0x05, 0x00, 0x84, 0x00, 0x00, 0x08}));
     EXPECT_EQ(a.back().value, 0);  // an in-out text that is never read is not refused either
     std::vector<Argument> b = run("TypeB_TransCOS", {Text("0084000008"), I4(0), Out()});
     EXPECT_EQ(b[2].text, a[2].text);

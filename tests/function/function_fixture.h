@@ -9,6 +9,7 @@
 #include "sim/field_spec.h"
 #include "sim/hidbus/hid_test_bus.h"
 #include "sim/virtual_reader.h"
+#include "tests/support/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +19,16 @@
 
 namespace function_test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline constexpr std::uint8_t kUntouched = 0xEE;
+using test_support::Bytes;
+using test_support::kUntouched;
+using test_support::usbFrame;  // the request a reader at address 00 receives
 inline const Bytes kClassicSerial = {0xA1, 0xB2, 0xC3, 0xD4};
 inline const Bytes kUltralightSerial = {0x04, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 inline const Bytes kTagUid = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xE0};
 inline const Bytes kIdCardSerial = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
 inline const Bytes kTransportKey = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// The request frame a reader at address 00 receives for a command and its data.
-inline Bytes requestFrame(std::uint8_t command, const Bytes& data = {})
-{
-    return reader::buildFrame(reader::Carrier::Usb, 0x00, command, data);
-}
-
-// A caller's buffer: 256 bytes of EE.
+// One caller's buffer of 256 bytes of EE, read by its first bytes.
 struct Buffer : std::array<std::uint8_t, 256> {
     Buffer() { fill(kUntouched); }
     Buffer(const Bytes& start) : Buffer() { std::copy(start.begin(), start.end(), begin()); }

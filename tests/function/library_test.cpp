@@ -4,6 +4,7 @@
 #include "function.h"
 
 #include "tests/support/commands.h"
+#include "tests/support/export_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@
 
 namespace {
 
-const std::set<std::string> kOperations = {
-    "CTR_BUZLED", "ControlBuzzer", "ControlLED", "GetSerNum", "GetVersionNum", "ISO15693_GetMulSecurity",
-    "ISO15693_GetSysInfo", "ISO15693_Inventory", "ISO15693_Lock", "ISO15693_LockAFI", "ISO15693_LockDSFID",
-    "ISO15693_Read", "ISO15693_ResetToReady", "ISO15693_Select", "ISO15693_StayQuiet", "ISO15693_TransCOSCmd",
-    "ISO15693_Write", "ISO15693_WriteAFI", "ISO15693_WriteDSFID", "ISO15693_WriteUserInfo", "MF_Anticoll",
-    "MF_Dec", "MF_Getsnr", "MF_Halt", "MF_Inc", "MF_InitValue", "MF_Read", "MF_Request", "MF_Restore",
-    "MF_Select", "MF_TypeATransCOSCmd", "MF_Write", "ReadUserData", "ReadUserInfo", "SetDeviceAddress",
-    "SetSerNum", "TYPEB_SFZSNR", "TypeB_Request", "TypeB_TransCOS", "Type_B", "UL_HLRead", "UL_HLWrite",
-    "UL_Request", "WriteUserData", "WriteUserInfo",
-};
 
 class FunctionLibrary : public ::testing::Test {
 protected:
@@ -53,8 +44,9 @@ TEST_F(FunctionLibrary, ExportsExactlyTheOperations)
     std::set<std::string> exported;
     std::string address, kind, name;
     while (symbols >> address >> kind >> name) exported.insert(name);
-    EXPECT_EQ(exported, kOperations);
-    EXPECT_EQ(kOperations.size(), 45u);
+    std::set<std::string> operations;
+    for (const auto& e : test_support::kFunctionExports) operations.insert(e.name);
+    EXPECT_EQ(exported, operations);
     // Two names, one entry point each.
     EXPECT_EQ(dlsym(handle, "Type_B"), dlsym(handle, "TypeB_Request"));
     EXPECT_EQ(dlsym(handle, "TypeB_TransCOS"), dlsym(handle, "MF_TypeATransCOSCmd"));

@@ -1,7 +1,7 @@
 // The exports of the function library against the virtual reader: the request each sends,
 // what each hands back after success, a reader failure and a transport failure, the range
 // and size refusals, and WriteUserInfo's polls.
-#include "function.h"
+#include "include/function.h"
 
 #include "function_fixture.h"
 
@@ -105,7 +105,7 @@ TEST_F(FunctionTest, EveryExportSendsItsRequest)
         c.call();
         std::vector<Bytes> sent = takeRequests();
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0], requestFrame(c.expected.front(), Bytes(c.expected.begin() + 1, c.expected.end())));
+        EXPECT_EQ(sent[0], usbFrame(c.expected.front(), Bytes(c.expected.begin() + 1, c.expected.end())));
     }
 }
 
@@ -311,7 +311,7 @@ protected:
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         return {result, takeRequests(), took};
     }
-    const Bytes poll = requestFrame(0x83);
+    const Bytes poll = usbFrame(0x83);
 };
 
 TEST_F(WriteUserInfoTest, WrittenThenTheFirstPollAnswers)
@@ -320,7 +320,7 @@ TEST_F(WriteUserInfoTest, WrittenThenTheFirstPollAnswers)
     Run run = write(data);
     EXPECT_EQ(run.result, 0);
     ASSERT_EQ(run.requests.size(), 2u);
-    EXPECT_EQ(run.requests[0], requestFrame(0x84, {0x01, 0x03, 0x01, 0x02, 0x03}));
+    EXPECT_EQ(run.requests[0], usbFrame(0x84, {0x01, 0x03, 0x01, 0x02, 0x03}));
     EXPECT_EQ(run.requests[1], poll);
     EXPECT_GE(run.took.count(), 200);
     EXPECT_EQ(lengths(), (Lengths{9, 0, 0}));  // the poll's reply: address and serial number
@@ -404,7 +404,7 @@ TEST_F(FunctionTest, InventoryAfterAFrameError)
     Buffer data;
     unsigned char cardNumber = 0x55;
     // A reply whose end byte is wrong.
-    Bytes reply = requestFrame(0x00, {0x01, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xE0});
+    Bytes reply = usbFrame(0x00, {0x01, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xE0});
     reply.back() = 0x03;
     device.scriptReply(reply);
     EXPECT_EQ(ISO15693_Inventory(&cardNumber, data.data()), 1);

@@ -37,6 +37,24 @@ inline constexpr std::array<CatalogueEntry, 2> kUsbLibraryExports = {{
     {"hidReadData", 2, 3},
 }};
 
+// function.dll: ordinals in the alphabetical order of the names; 4 to 8 belong to the COM
+// server's entry points.
+inline constexpr std::array<CatalogueEntry, 45> kFunctionExports = {{
+    {"CTR_BUZLED", 1, 3}, {"ControlBuzzer", 2, 3}, {"ControlLED", 3, 3}, {"GetSerNum", 9, 1},
+    {"GetVersionNum", 10, 1}, {"ISO15693_GetMulSecurity", 11, 5}, {"ISO15693_GetSysInfo", 12, 3},
+    {"ISO15693_Inventory", 13, 2}, {"ISO15693_Lock", 14, 4}, {"ISO15693_LockAFI", 15, 3},
+    {"ISO15693_LockDSFID", 16, 3}, {"ISO15693_Read", 17, 5}, {"ISO15693_ResetToReady", 18, 3},
+    {"ISO15693_Select", 19, 3}, {"ISO15693_StayQuiet", 20, 3}, {"ISO15693_TransCOSCmd", 21, 3},
+    {"ISO15693_Write", 22, 5}, {"ISO15693_WriteAFI", 23, 4}, {"ISO15693_WriteDSFID", 24, 4},
+    {"ISO15693_WriteUserInfo", 25, 3}, {"MF_Anticoll", 26, 2}, {"MF_Dec", 27, 4}, {"MF_Getsnr", 28, 4},
+    {"MF_Halt", 29, 0}, {"MF_Inc", 30, 4}, {"MF_InitValue", 31, 4}, {"MF_Read", 32, 5},
+    {"MF_Request", 33, 2}, {"MF_Restore", 34, 3}, {"MF_Select", 35, 1}, {"MF_TypeATransCOSCmd", 36, 3},
+    {"MF_Write", 37, 5}, {"ReadUserData", 38, 3}, {"ReadUserInfo", 39, 3}, {"SetDeviceAddress", 40, 2},
+    {"SetSerNum", 41, 2}, {"TYPEB_SFZSNR", 42, 4}, {"TypeB_Request", 43, 1}, {"TypeB_TransCOS", 44, 3},
+    {"Type_B", 45, 1}, {"UL_HLRead", 46, 4}, {"UL_HLWrite", 47, 4}, {"UL_Request", 48, 2},
+    {"WriteUserData", 49, 3}, {"WriteUserInfo", 50, 3},
+}};
+
 // Name -> ordinal from a .def file ("    Name @N" lines).
 inline std::map<std::string, int> defExports(const std::string& defFile)
 {
