@@ -25,7 +25,7 @@ std::optional<Bytes> standInReply(const ScriptEntry& entry, std::span<const std:
     switch (entry.kind) {
     case K::Exact: return entry.bytes;
     case K::NoReply: return Bytes{};
-    case K::Failure: return framed(Answer::fail(entry.byte));
+    case K::Failure: return framed(Answer{code(reader::ReaderStatus::Failure), {entry.byte}});
     case K::Status: return framed(Answer{entry.byte, {}});
     default: return std::nullopt;
     }

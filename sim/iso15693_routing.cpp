@@ -39,7 +39,7 @@ Answer routeIso15693(Field& field_, Command command, std::span<const std::uint8_
 
     switch (command) {
     case Command::ISO15693_Inventory: {  // inventory: count, then flags, DSFID, UID per tag
-        if (d.size() != 3) return Answer::fail(error::BadFormat);
+        if (d.size() != 3) return Answer::fail(ReaderErrorCode::CommandFormatWrong);
         Bytes out{0x00};
         for (Iso15693Tag* t : tags) {
             if (t->halted || out[0] == maxInventoryRecords) continue;
@@ -47,14 +47,14 @@ Answer routeIso15693(Field& field_, Command command, std::span<const std::uint8_
             out.insert(out.end(), r.begin(), r.end());
             ++out[0];
         }
-        if (out[0] == 0) return Answer::fail(error::NoCard);
+        if (out[0] == 0) return Answer::fail(ReaderErrorCode::NoCard);
         return Answer::ok(std::move(out));
     }
     case Command::ISO15693_StayQuiet:  // flags, UID
     case Command::ISO15693_Select: {   // flags, UID
-        if (d.size() != 1 + uidSize) return Answer::fail(error::BadFormat);
+        if (d.size() != 1 + uidSize) return Answer::fail(ReaderErrorCode::CommandFormatWrong);
         Iso15693Tag* t = byUid(d.subspan(1));
-        if (!t) return Answer::fail(error::NoCard);
+        if (!t) return Answer::fail(ReaderErrorCode::NoCard);
         if (command == Command::ISO15693_StayQuiet) {
             t->halted = true;
             t->selected = false;
@@ -73,7 +73,7 @@ Answer routeIso15693(Field& field_, Command command, std::span<const std::uint8_
         else if ((raw & rawAddressFlag) && d.size() >= 3 + uidSize) t = byUid(d.subspan(3, uidSize));
         else if (raw & selectFlag) t = selectedTag();
         else t = firstAwake();
-        if (!t) return Answer::fail(error::NoCard);
+        if (!t) return Answer::fail(ReaderErrorCode::NoCard);
         return t->handle(code(command), d);
     }
     default: break;
@@ -81,12 +81,12 @@ Answer routeIso15693(Field& field_, Command command, std::span<const std::uint8_
 
     // 11 to 13 and 16 to 1C: flags, fixed parameters, [UID], further data (12 only).
     static constexpr std::size_t fixedParameters[] = {2, 2, 1, 0, 0, 0, 1, 0, 1, 0, 0, 2};  // 11 .. 1C
-    if (d.empty()) return Answer::fail(error::BadFormat);
+    if (d.empty()) return Answer::fail(ReaderErrorCode::CommandFormatWrong);
     const std::size_t uidAt = 1 + fixedParameters[code(command) - code(Command::ISO15693_Read)];
     Bytes rest(d.begin(), d.end());
     Iso15693Tag* t = nullptr;
     if (reader::iso15693_flags::carriesUid(d[0])) {
-        if (d.size() < uidAt + uidSize) return Answer::fail(error::BadFormat);
+        if (d.size() < uidAt + uidSize) return Answer::fail(ReaderErrorCode::CommandFormatWrong);
         t = byUid(d.subspan(uidAt, uidSize));
         auto from = rest.begin() + static_cast<std::ptrdiff_t>(uidAt);
         rest.erase(from, from + uidSize);
@@ -95,9 +95,9 @@ Answer routeIso15693(Field& field_, Command command, std::span<const std::uint8_
     } else {
         t = firstAwake();
     }
-    if (!t) return Answer::fail(error::NoCard);
+    if (!t) return Answer::fail(ReaderErrorCode::NoCard);
     if (command == Command::ISO15693_ResetToReady) {  // reset to ready; a plain request reaches every tag that is not quiet
-        if (rest.size() != 1) return Answer::fail(error::BadFormat);
+        if (rest.size() != 1) return Answer::fail(ReaderErrorCode::CommandFormatWrong);
         t->halted = false;
         const bool plain = !reader::iso15693_flags::carriesUid(d[0]) && !(d[0] & selectFlag);
         if (plain) deselectAll();

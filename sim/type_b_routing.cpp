@@ -11,9 +11,9 @@ Answer routeTypeB(Field& field_, Command command, std::span<const std::uint8_t> 
     for (auto& c : field_) {
         if (c->kind() == CardKind::TypeB) return c->handle(code(command), d);
         if (command == Command::Request_AB && isClassic(*c) && !c->halted)
-            return d.empty() ? Answer::ok(c->uid()) : Answer::fail(error::BadParameter);
+            return d.empty() ? Answer::ok(c->uid()) : Answer::fail(ReaderErrorCode::CommandParameterWrong);
     }
-    return Answer::fail(error::NoCard);
+    return Answer::fail(ReaderErrorCode::NoCard);
 }
 
 }  // namespace sim

@@ -65,7 +65,7 @@ Reply VirtualReader::exchange(std::span<const std::uint8_t> request)
     const std::uint8_t from = replyAddress(request, address_);  // a new address counts from the next request
     std::size_t len = request[reader::frame_pos::Len];
     Answer a = answer(request[reader::frame_pos::Status], request.subspan(reader::frame_pos::Data, len - 1));
-    if (a.data.size() > maxReplyData) a = Answer::fail(error::BadParameter);
+    if (a.data.size() > maxReplyData) a = Answer::fail(ReaderErrorCode::CommandParameterWrong);
     reply.bytes = frameOf(*carrier, from, a);
     if (entry) shapeReply(*entry, a, request, reply);
     return finish();
@@ -241,7 +241,7 @@ std::vector<Bytes> VirtualReader::takeReports()
 
 Answer VirtualReader::answer(std::uint8_t byte, std::span<const std::uint8_t> data)
 {
-    if (!reader::isKnownCommand(byte)) return Answer::fail(error::UndefinedCommand);
+    if (!reader::isKnownCommand(byte)) return Answer::fail(ReaderErrorCode::UndefinedCommand);
     const Command command{byte};
     switch (command) {
     case Command::SetReadMode:
@@ -291,7 +291,7 @@ Answer VirtualReader::answer(std::uint8_t byte, std::span<const std::uint8_t> da
     case Command::TYPEB_SFZFILEID:
         return routeTypeB(field_, command, data);
     case Command::MF_Restore:
-        return Answer::fail(error::Unsupported);  // no card here knows it
+        return Answer::fail(ReaderErrorCode::CardUnsupported);  // no card here knows it
     default:  // ISO15693_Inventory to ISO15693_TransCOSCmd
         return routeIso15693(field_, command, data);
     }
@@ -302,7 +302,7 @@ Answer VirtualReader::systemCommand(Command command, std::span<const std::uint8_
     const auto sized = [&](std::size_t n) { return d.size() == n; };
     switch (command) {
     case Command::SetReadMode: {  // read mode; switched to active, the reader detects the cards already there
-        if (!sized(1) || (d[0] != 0x01 && d[0] != 0x02)) return Answer::fail(error::BadParameter);
+        if (!sized(1) || (d[0] != 0x01 && d[0] != 0x02)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         const bool wasActive = readMode_ == ReadMode::Active;
         readMode_ = static_cast<ReadMode>(d[0]);
         if (readMode_ == ReadMode::Active && !wasActive)
@@ -310,62 +310,62 @@ Answer VirtualReader::systemCommand(Command command, std::span<const std::uint8_
         return Answer::ok();
     }
     case Command::SetDeviceAddress:
-        if (!sized(1)) return Answer::fail(error::BadParameter);
+        if (!sized(1)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         address_ = d[0];
         return Answer::ok({ack});
     case Command::SetBandrate:
-        if (!sized(1)) return Answer::fail(error::BadParameter);
-        if (d[0] > 0x04) return Answer::fail(error::SetFailed);
+        if (!sized(1)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
+        if (d[0] > 0x04) return Answer::fail(ReaderErrorCode::SetParametersFailed);
         baudCode_ = d[0];
         return Answer::ok({ack});
     case Command::SetSerNum:
-        if (!sized(8)) return Answer::fail(error::BadParameter);
+        if (!sized(8)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         std::copy(d.begin(), d.end(), serial_.begin());
         return Answer::ok({ack});
     case Command::GetSerNum: {
-        if (!sized(0)) return Answer::fail(error::BadParameter);
+        if (!sized(0)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         Bytes out{address_};
         out.insert(out.end(), serial_.begin(), serial_.end());
         return Answer::ok(std::move(out));
     }
     case Command::WriteUserInfo: {  // user information: block, n, n bytes
-        if (d.size() < 2 || d.size() != 2u + d[1]) return Answer::fail(error::BadParameter);
-        if (d[0] >= UserInfoBlocks || d[1] > UserInfoBlockSize) return Answer::fail(error::BadParameter);
+        if (d.size() < 2 || d.size() != 2u + d[1]) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
+        if (d[0] >= UserInfoBlocks || d[1] > UserInfoBlockSize) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         std::copy(d.begin() + 2, d.end(), userInfo_[d[0]].begin());
         return Answer::ok();
     }
     case Command::ReadUserInfo: {
-        if (!sized(2) || d[0] >= UserInfoBlocks || d[1] > UserInfoBlockSize) return Answer::fail(error::BadParameter);
+        if (!sized(2) || d[0] >= UserInfoBlocks || d[1] > UserInfoBlockSize) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         const auto& b = userInfo_[d[0]];
         return Answer::ok(Bytes(b.begin(), b.begin() + d[1]));
     }
     case Command::GetVersionNum:
-        if (!sized(0)) return Answer::fail(error::BadParameter);
+        if (!sized(0)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         return Answer::ok(version_);
     case Command::ControlLEDR:  // LED-R: period, count
     case Command::ControlLED:  // LED: frequency, duration
     case Command::ControlBuzzer:  // buzzer: frequency, duration
-        if (!sized(2)) return Answer::fail(error::BadParameter);
+        if (!sized(2)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         return Answer::ok({ack});
     case Command::CTR_BUZLED:  // buzzer and both LEDs
-        if (!sized(3)) return Answer::fail(error::BadParameter);
+        if (!sized(3)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         return Answer::ok();
     case Command::ReadUserData:
     case Command::WriteUserData: {  // user data: address high, low (from 4000 hex), length [, bytes]
-        if (d.size() < 3) return Answer::fail(error::BadParameter);
+        if (d.size() < 3) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         std::size_t at = static_cast<std::size_t>(d[0] << 8 | d[1]), n = d[2];
-        if (at < UserDataFirst || at - UserDataFirst + n > UserDataSize) return Answer::fail(error::BadParameter);
+        if (at < UserDataFirst || at - UserDataFirst + n > UserDataSize) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         auto first = userData_.begin() + static_cast<std::ptrdiff_t>(at - UserDataFirst);
         if (command == Command::ReadUserData) {
-            if (!sized(3) || n > maxReplyData) return Answer::fail(error::BadParameter);
+            if (!sized(3) || n > maxReplyData) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
             return Answer::ok(Bytes(first, first + static_cast<std::ptrdiff_t>(n)));
         }
-        if (!sized(3 + n)) return Answer::fail(error::BadParameter);
+        if (!sized(3 + n)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         std::copy(d.begin() + 3, d.end(), first);
         return Answer::ok();
     }
     default:
-        return Answer::fail(error::UndefinedCommand);
+        return Answer::fail(ReaderErrorCode::UndefinedCommand);
     }
 }
 
