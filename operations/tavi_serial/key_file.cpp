@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint32_t kWait = 300;
 // The reader takes its time over the verification; its reply waits in the queue.
 constexpr reader::ops::Timing kKeyVerifyTiming{kWait, 1000};
-constexpr int kMaxRecordCount = 248;  // a larger record does not fit the send buffer
+constexpr int kMaxRecordCount = Request::kMaxData - 2;  // 248: a larger record does not fit the send buffer
 
 Request withBytes(Command command, const unsigned char* bytes, int count)
 {
