@@ -96,7 +96,8 @@ Answer routeIso15693(Field& field_, Command command, std::span<const std::uint8_
         t = firstAwake();
     }
     if (!t) return Answer::fail(ReaderErrorCode::NoCard);
-    if (command == Command::ISO15693_ResetToReady) {  // reset to ready; a plain request reaches every tag that is not quiet
+    // Reset to ready; a plain request reaches every tag that is not quiet.
+    if (command == Command::ISO15693_ResetToReady) {
         if (rest.size() != 1) return Answer::fail(ReaderErrorCode::CommandFormatWrong);
         t->halted = false;
         const bool plain = !reader::iso15693_flags::carriesUid(d[0]) && !(d[0] & selectFlag);
