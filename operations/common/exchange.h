@@ -52,8 +52,7 @@ Outcome exchange(Link& link, std::uint8_t address, const Request& request, Timin
     if (got.failure != 0) return {got.failure};
     ReplyView reply(got.bytes);
     if (!reply.has(frame_pos::Status)) return {api_status::CheckFailed};
-    bool foreign = !reply.has(frame_pos::Address) || reply.at(frame_pos::Address) != address;
-    return {0, foreign, reply};
+    return {0, reply.at(frame_pos::Address) != address, reply};
 }
 
 // What a copy may return: nothing for the reply's status as the result, or the result.
