@@ -6,7 +6,7 @@
 #include "operations/function/exchange.h"
 #include "operations/function/reply_lengths.h"
 #include "protocol/frame.h"
-#include "sim/field_spec.h"
+#include "sim/field_description.h"
 #include "sim/hidbus/hid_test_bus.h"
 #include "sim/virtual_reader.h"
 #include "tests/support/bytes.h"
