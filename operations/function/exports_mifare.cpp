@@ -30,7 +30,8 @@ void afterSerial(const Exchanged& r, unsigned char* data)
     replyLengths().buffer = r.n() - static_cast<int>(kSerial);
 }
 
-// MF_Getsnr and TYPEB_SFZSNR: the flag byte, then up to `size` serial bytes into value.
+// MF_Getsnr and TYPEB_SFZSNR: the flag byte, then up to `size` serial bytes into value;
+// without a serial number the first `cleared` value bytes become 00.
 void flagAndSerial(const Exchanged& r, unsigned char* flag, unsigned char* value, std::size_t size, std::size_t cleared)
 {
     r.field(0, 1, flag);

@@ -247,6 +247,44 @@ TEST_F(FunctionTest, RequestsThatDoNotFitOneReportOrCountBelowZeroAreRefusedUnse
     }
 }
 
+// Replies longer than the caller's buffer holds: copies stop at the sizes the header gives.
+TEST_F(FunctionTest, CopiesStopAtTheCallersBufferSize)
+{
+    const Bytes longest(242, 0x42);  // LEN F3, the most a report carries
+    device.scriptReply(usbFrame(0x00, longest));
+    Buffer data;
+    EXPECT_EQ(GetSerNum(data.data()), 0);
+    EXPECT_EQ(data.first(242), longest);
+    EXPECT_TRUE(data.untouchedFrom(242));
+    EXPECT_EQ(lengths(), (Lengths{242, 0, 0}));
+
+    device.scriptReply(usbFrame(0x00, Bytes(10, 0x42)));
+    Buffer snr(kClassicSerial);
+    EXPECT_EQ(MF_Select(snr.data()), 0);
+    EXPECT_EQ(snr.first(4), Bytes(4, 0x42));
+    EXPECT_TRUE(snr.untouchedFrom(4));
+    EXPECT_EQ(lengths(), (Lengths{0, 4, 0}));
+
+    device.scriptReply(usbFrame(0x00, Bytes(12, 0x42)));
+    Buffer ulSerial;
+    EXPECT_EQ(UL_Request(1, ulSerial.data()), 0);
+    EXPECT_TRUE(ulSerial.untouchedFrom(7));
+
+    device.scriptReply(usbFrame(0x00, Bytes(30, 0x42)));  // flag and 29 bytes
+    Buffer flag, value;
+    EXPECT_EQ(TYPEB_SFZSNR(0, 0, flag.data(), value.data()), 0);
+    EXPECT_TRUE(flag.untouchedFrom(1));
+    EXPECT_EQ(value.first(8), Bytes(8, 0x42));
+    EXPECT_TRUE(value.untouchedFrom(8));
+
+    // A reply LEN above F3 does not fit a report: a frame error, nothing copied.
+    Bytes tooLong = usbFrame(0x00, Bytes(243, 0x42));
+    device.scriptReply(tooLong);
+    Buffer untouched;
+    EXPECT_EQ(GetSerNum(untouched.data()), 1);
+    EXPECT_TRUE(untouched.untouchedFrom(0));
+}
+
 TEST_F(FunctionTest, UserDataRange)
 {
     struct Case {
