@@ -17,9 +17,23 @@
  * Byte-valued arguments travel as int; only their low byte is sent. Buffers belong to the
  * caller: a data buffer that receives reply data must hold 242 bytes. MIFARE Classic snr
  * buffers take the 6-byte key and receive the 4-byte card serial number; a uid is 8 bytes,
- * lowest byte first, sent only when the flags byte is 22 (hex). Calls must not overlap. */
+ * lowest byte first, sent only when the flags byte is 22 (hex). Calls must not overlap.
+ * examples/function_example.c is a first client. */
 #ifndef FUNCTION_H
 #define FUNCTION_H
+
+#include "reader_codes.h"
+
+/* Results of the operations besides the reader's nonzero status. */
+enum {
+    FUNCTION_OK = 0,
+    FUNCTION_FRAME_ERROR = 1,              /* the reply's start or end byte or its LEN is wrong */
+    FUNCTION_BCC_ERROR = 2,                /* the reply's check byte is wrong */
+    FUNCTION_OUT_OF_RANGE = 10,            /* an argument out of range, nothing sent */
+    FUNCTION_DEVICE_LIST_REFUSED = 800016, /* the system refused the list of HID devices */
+    FUNCTION_NO_READER = 800018,           /* no reader attached, or it cannot be opened */
+    FUNCTION_REPORT_FAILED = 900000        /* plus the system error: a feature report failed */
+};
 
 #if defined(FUNCTION_BUILDING) && defined(__GNUC__) && !defined(_WIN32)
 #define FUNCTION_API __attribute__((visibility("default")))
@@ -31,7 +45,8 @@
 extern "C" {
 #endif
 
-/* The reader. GetSerNum receives the reader's address and its 8-byte serial number. */
+/* The reader. GetSerNum's data receives the reader's address and its 8-byte serial number
+ * (READER_SERIAL_NUMBER_REPLY_SIZE); after status 01 data[0] is the reader's error code. */
 FUNCTION_API int GetSerNum(unsigned char* data);
 FUNCTION_API int SetSerNum(const unsigned char* serial8, unsigned char* data);
 FUNCTION_API int SetDeviceAddress(int newAddress, unsigned char* data);
@@ -50,8 +65,10 @@ FUNCTION_API int ISO15693_WriteUserInfo(int num_blk, int num_length, unsigned ch
 FUNCTION_API int ReadUserData(int Address, int Length, unsigned char* data);
 FUNCTION_API int WriteUserData(int Address, int Length, unsigned char* data);
 
-/* MIFARE Classic and ISO 14443 A. MF_Read and MF_Write: num_blk at most 14 (16 bytes per
- * block). value holds 4 bytes, least significant first as the card keeps it. */
+/* MIFARE Classic and ISO 14443 A. mode: READER_MIFARE_* bits (MF_Request and MF_Getsnr:
+ * READER_REQUEST_*). MF_Read and MF_Write: num_blk at most 14 (16 bytes per block); after
+ * status 01 MF_Read puts the error code in data[0] and snr[0]. value holds 4 bytes, least significant first as the
+ * card keeps it. */
 FUNCTION_API int MF_Request(int inf_mode, unsigned char* data);
 FUNCTION_API int MF_Anticoll(unsigned char* snr, unsigned char* status);
 FUNCTION_API int MF_Select(unsigned char* snr);

@@ -11,9 +11,33 @@
  * Byte-valued arguments travel as int; buffers belong to the caller and must hold what
  * each operation writes. Calls must not overlap: the library keeps one current port.
  * Setting the environment variable TAVIDebug to 1 appends a diagnostic log to tavi.log
- * in the directory that was current when the library was loaded. */
+ * in the directory that was current when the library was loaded. A reader starts at
+ * address 00 and 9600 baud. examples/tavi_serial_example.c is a first client.
+ *
+ * The USB build (tavi_usb.h) exports some of the same names: a program uses one build. */
 #ifndef TAVI_H
 #define TAVI_H
+
+#include "reader_codes.h"
+
+/* Results of the operations besides the reader's nonzero status. */
+enum {
+    TAVI_OK = 0,
+    TAVI_ARGUMENT_REFUSED = 1, /* API_ISO15693Read block count 0, API_ISO15693Lock block 0, QXL_* ranges */
+    TAVI_REPLY_MISMATCH = 2,   /* ISO15693_GetSysInfo, ISO15693_Inventory: reply from another address */
+    TAVI_NO_PORT = 3,          /* no current port handle */
+    TAVI_NO_REPLY = 4,         /* no reply in time; MF_Request: also a failed check or nonzero status */
+    TAVI_ADDRESS_MISMATCH = 5, /* the reply came from another address */
+    TAVI_CHECK_FAILED = 7,     /* the reply failed its check */
+    TAVI_OUT_OF_RANGE = 10     /* an argument out of range, nothing sent */
+};
+
+/* Results of GetRecData. */
+enum {
+    TAVI_RECEIVED_NOTHING = -1, /* nothing arrived in time */
+    TAVI_RECEIVED = 0,          /* a reply passed its check */
+    TAVI_RECEIVED_BAD = 1       /* a reply arrived and failed its check */
+};
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define TAVI_CALL __stdcall
@@ -31,13 +55,14 @@
 extern "C" {
 #endif
 
-/* Port and reply. */
+/* Port and reply. GetRecData waits up to waitMs for a reply: TAVI_RECEIVED_*. */
 TAVI_API int TAVI_CALL GetRecData(unsigned int waitMs);
 TAVI_API int TAVI_CALL API_CloseComm(int handle);
 /* Returns the handle (never 0 for an open port) or 0; the port runs 8N1 at baudRate. */
 TAVI_API int TAVI_CALL API_OpenComm(const char* portName, int baudRate);
 
 /* Reader, MIFARE Classic and ISO 14443. */
+/* mode 0 all cards, 1 idle cards; cardType2 receives the 2-byte card type (or the error code). */
 TAVI_API int TAVI_CALL MF_Request(int handle, int deviceAddress, int mode, unsigned char* cardType2);
 TAVI_API int TAVI_CALL MF_Anticoll(int handle, int deviceAddress, unsigned char* serial4, unsigned char* flag1);
 TAVI_API int TAVI_CALL MF_Select(int handle, int deviceAddress, unsigned char* serial4);
@@ -45,6 +70,8 @@ TAVI_API int TAVI_CALL MF_Halt(int handle, int deviceAddress);
 TAVI_API int TAVI_CALL API_SetDeviceAddress(int handle, int deviceAddress, int newAddress, unsigned char* out1);
 TAVI_API int TAVI_CALL API_SetBandrate(int handle, int deviceAddress, int baudRateCode, unsigned char* out1);
 TAVI_API int TAVI_CALL API_SetSerNum(int handle, int deviceAddress, const unsigned char* serial8, unsigned char* out1);
+/* out9: the reader's address, then its 8-byte serial number (READER_SERIAL_NUMBER_REPLY_SIZE);
+ * after status 01 out9[0] is the reader's error code. */
 TAVI_API int TAVI_CALL API_GetSerNum(int handle, int deviceAddress, unsigned char* out9);
 TAVI_API int TAVI_CALL API_ControlLED(int handle, int deviceAddress, int freq, int duration, unsigned char* out1);
 TAVI_API int TAVI_CALL API_ControlBuzzer(int handle, int deviceAddress, int freq, int duration, unsigned char* out1);
@@ -63,7 +90,8 @@ TAVI_API int TAVI_CALL GET_SNR(int handle, int deviceAddress, int requestCode, i
 TAVI_API int TAVI_CALL WriteUserInfo(int handle, int deviceAddress, int num_blk, int num_length,
                                      const unsigned char* data);
 TAVI_API int TAVI_CALL ReadUserInfo(int handle, int deviceAddress, int num_blk, int num_length, unsigned char* out);
-/* key: 6 key bytes in, the card serial number (4) out. blkNum 1 to 15. */
+/* mode: READER_MIFARE_* bits. key: 6 key bytes in, the card serial number (4) out.
+ * out: 16 bytes per block (after status 01: the error code in out[0]). blkNum 1 to 15. */
 TAVI_API int TAVI_CALL API_PCDRead(int handle, int deviceAddress, int mode, int blkAddr, int blkNum,
                                    unsigned char* key, unsigned char* out);
 TAVI_API int TAVI_CALL API_PCDWrite(int handle, int deviceAddress, int mode, int blkAddr, int blkNum,

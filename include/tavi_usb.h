@@ -18,9 +18,24 @@
  *      256-byte send buffer), nothing sent.
  * MF_TypeATransCOSCmd returns the reply's LEN instead of the status. Byte-valued
  * arguments travel as int; buffers belong to the caller and must hold what each operation
- * writes. GetRecData returns 0 at once. Calls must not overlap. */
+ * writes. GetRecData returns 0 at once. Calls must not overlap.
+ *
+ * The serial build (tavi.h) exports some of the same names: a program uses one build.
+ * examples/tavi_usb_example.c is a first client. */
 #ifndef TAVI_USB_H
 #define TAVI_USB_H
+
+#include "reader_codes.h"
+
+/* Results of the operations besides the reader's nonzero status (as a signed byte). */
+enum {
+    TAVI_USB_OK = 0,
+    TAVI_USB_ARGUMENT_REFUSED = 1, /* ISO15693_Read block count 0, ISO15693_Lock block 0 */
+    TAVI_USB_REPLY_MISMATCH = 2,   /* ISO15693_GetSysInfo, ISO15693_Inventory: no usable reply */
+    TAVI_USB_NO_CARD = 4,          /* MF_Request: the reader answered with a nonzero status */
+    TAVI_USB_NO_REPLY = 5,         /* another address, or nothing came back (no reader, no usb library) */
+    TAVI_USB_OUT_OF_RANGE = 10     /* an argument out of range, nothing sent */
+};
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define TAVI_USB_CALL __stdcall
@@ -42,6 +57,7 @@ TAVI_USB_API int TAVI_USB_CALL GetRecData(int waitMs);
 
 /* MIFARE Classic, ISO 14443 and the reader. snr of the block and value operations holds
  * the 6-byte key in and receives the 4-byte card serial number. */
+/* inf_mode 0 all cards, 1 idle cards; data2 receives the 2-byte card type (or the error code). */
 TAVI_USB_API int TAVI_USB_CALL MF_Request(int inf_mode, unsigned char* data2);
 TAVI_USB_API int TAVI_USB_CALL MF_Anticoll(unsigned char* snr4, unsigned char* status1);
 TAVI_USB_API int TAVI_USB_CALL MF_Select(unsigned char* snr4);
@@ -50,6 +66,8 @@ TAVI_USB_API int TAVI_USB_CALL SetDeviceAddress(int newAddress, unsigned char* d
 TAVI_USB_API int TAVI_USB_CALL SetBandrate(int baudRateCode, unsigned char* data1);
 TAVI_USB_API int TAVI_USB_CALL SetSerNum(const unsigned char* serial8, unsigned char* data1);
 TAVI_USB_API int TAVI_USB_CALL TYPEB_SFZSNR(int mode, int halt, unsigned char* snr1, unsigned char* value8);
+/* data9: the reader's address, then its 8-byte serial number (READER_SERIAL_NUMBER_REPLY_SIZE);
+ * after status 01 data9[0] is the reader's error code. */
 TAVI_USB_API int TAVI_USB_CALL GetSerNum(unsigned char* data9);
 TAVI_USB_API int TAVI_USB_CALL ControlLED(int freq, int duration, unsigned char* data1);
 TAVI_USB_API int TAVI_USB_CALL ControlBuzzer(int freq, int duration, unsigned char* data1);
@@ -62,7 +80,8 @@ TAVI_USB_API int TAVI_USB_CALL MF_Restore(int mode, int cardlength, unsigned cha
 TAVI_USB_API int TAVI_USB_CALL MF_Getsnr(int mode, int halt, unsigned char* snr1, unsigned char* value4);
 /* num_length at most 248. */
 TAVI_USB_API int TAVI_USB_CALL ISO15693_WriteUserInfo(int num_blk, int num_length, const unsigned char* data);
-/* num_blk 1 to 15 in full (16 bytes each into data). */
+/* mode: READER_MIFARE_* bits. snr: the 6-byte key in, the 4-byte card serial number out.
+ * num_blk 1 to 15 in full (16 bytes each into data; after status 01 the error code in data[0]). */
 TAVI_USB_API int TAVI_USB_CALL MF_Read(int mode, int blk_add, int num_blk, unsigned char* snr, unsigned char* data);
 /* num_blk 1 to 15. */
 TAVI_USB_API int TAVI_USB_CALL MF_Write(int mode, int blk_add, int num_blk, unsigned char* snr, unsigned char* data);

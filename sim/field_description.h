@@ -14,18 +14,30 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sim {
 
-// Nothing for an unknown kind or a serial number of the wrong size.
-std::unique_ptr<Card> makeCard(std::string_view description);
+// Nothing for an unknown kind or a serial number of the wrong size; `problem` then names
+// the card and what is wrong with it.
+std::unique_ptr<Card> makeCard(std::string_view description, std::string* problem = nullptr);
 
-// Nothing when any card is malformed; an empty list for "empty".
-std::optional<std::vector<std::unique_ptr<Card>>> parseField(std::string_view text);
+// Nothing when any card is malformed (`problem` as above); an empty list for "empty".
+std::optional<std::vector<std::unique_ptr<Card>>> parseField(std::string_view text,
+                                                               std::string* problem = nullptr);
 
 // Replaces the reader's field with the cards the text describes; false, with the field
 // untouched, when any card is malformed.
-bool placeField(VirtualReader& reader, std::string_view text);
+bool placeField(VirtualReader& reader, std::string_view text, std::string* problem = nullptr);
+
+// A problem from the calls above followed by the form a field description takes: the
+// message reader-sim and the simulated libraries print for a malformed READER_SIM_FIELD.
+std::string fieldProblemText(std::string_view problem);
+
+// A fresh reader whose field READER_SIM_FIELD describes (the default field when it is unset
+// or empty). For a malformed value it prints "<who>: READER_SIM_FIELD: " and the problem
+// text on stderr and returns nothing: no reader answers, as reader-sim refuses to start.
+std::unique_ptr<VirtualReader> readerFromEnvironment(const char* who);
 
 }  // namespace sim

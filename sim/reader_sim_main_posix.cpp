@@ -13,7 +13,7 @@ namespace {
 
 void usage(std::FILE* to)
 {
-    std::fputs("usage: reader-sim [--field CARDS]\n"
+    std::fputs("usage: reader-sim [--field CARDS] | --version | --help\n"
                "Runs a virtual reader on a pseudo-terminal and prints its path; Ctrl-C stops it.\n"
                "CARDS: \"empty\" or cards separated by ';', each \"<kind> <serial hex>\" with kind\n"
                "classic1k, classic4k, ultralight, iso15693 or typeb (default: READER_SIM_FIELD,\n"
@@ -26,9 +26,14 @@ void usage(std::FILE* to)
 int main(int argc, char** argv)
 {
     const char* field = std::getenv("READER_SIM_FIELD");
+    const char* fieldSource = "READER_SIM_FIELD";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--field") == 0 && i + 1 < argc) {
             field = argv[++i];
+            fieldSource = "--field";
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("reader-sim %s\n", READER_SDK_VERSION);
+            return 0;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return 0;
@@ -39,8 +44,9 @@ int main(int argc, char** argv)
     }
 
     sim::VirtualReader reader;
-    if (field && *field && !sim::placeField(reader, field)) {
-        std::fprintf(stderr, "reader-sim: cannot read the field \"%s\"\n", field);
+    std::string problem;
+    if (field && *field && !sim::placeField(reader, field, &problem)) {
+        std::fprintf(stderr, "reader-sim: %s: %s\n", fieldSource, sim::fieldProblemText(problem).c_str());
         return 2;
     }
 

@@ -21,19 +21,17 @@ namespace {
 
 struct UsbState {
     std::mutex mutex;
-    std::unique_ptr<sim::VirtualReader> reader;
+    bool started = false;                        // READER_SIM_FIELD read
+    std::unique_ptr<sim::VirtualReader> reader;  // none when READER_SIM_FIELD is malformed
     sim::Bytes reply;           // waiting for hidReadData
     bool shortWrite = false;    // the next write accepts one byte fewer and exchanges nothing
     bool readNothing = false;   // the next read writes nothing
 };
 
-// A fresh reader whose field READER_SIM_FIELD may replace.
-std::unique_ptr<sim::VirtualReader> freshReader()
+void startReader(UsbState& s)
 {
-    auto reader = std::make_unique<sim::VirtualReader>();
-    const char* field = std::getenv("READER_SIM_FIELD");
-    if (field && *field) sim::placeField(*reader, field);  // a malformed field leaves the default
-    return reader;
+    s.reader = sim::readerFromEnvironment("usb.so (virtual reader)");
+    s.started = true;
 }
 
 UsbState& state()
@@ -42,10 +40,11 @@ UsbState& state()
     return s;
 }
 
-sim::VirtualReader& readerOf(UsbState& s)
+// Nothing while READER_SIM_FIELD is malformed.
+sim::VirtualReader* readerOf(UsbState& s)
 {
-    if (!s.reader) s.reader = freshReader();
-    return *s.reader;
+    if (!s.started) startReader(s);
+    return s.reader.get();
 }
 
 bool startsWith(std::string_view text, std::string_view word, std::string_view& rest)
@@ -75,12 +74,14 @@ std::optional<std::uint8_t> byteArgument(std::string_view text)
 std::optional<std::string> control(UsbState& s, std::string_view command)
 {
     if (command == "reset") {
-        s.reader = freshReader();
+        startReader(s);
         s.reply.clear();
         s.shortWrite = s.readNothing = false;
         return "";
     }
-    sim::VirtualReader& r = readerOf(s);  // after a reset, which replaces the reader
+    sim::VirtualReader* reader = readerOf(s);  // after a reset, which replaces the reader
+    if (!reader) return std::nullopt;
+    sim::VirtualReader& r = *reader;
     std::string_view arg;
     if (command == "field empty") {
         r.clearField();
@@ -154,7 +155,9 @@ SIM_USB_EXPORT int hidWriteData(int device, int count, unsigned char* bytes)
         s.shortWrite = false;
         return count > 0 ? count - 1 : 0;
     }
-    sim::Reply reply = readerOf(s).exchange(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)));
+    sim::VirtualReader* reader = readerOf(s);
+    if (!reader) return 0;  // no reader, as with none attached
+    sim::Reply reply = reader->exchange(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)));
     s.reply = reply.bytes;
     lock.unlock();
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);

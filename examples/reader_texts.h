@@ -1,0 +1,54 @@
+/* What the examples share: printing bytes and the meaning of a reader error code. */
+#ifndef EXAMPLE_READER_TEXTS_H
+#define EXAMPLE_READER_TEXTS_H
+
+#include <stdio.h>
+
+#include "reader_codes.h"
+
+static void print_bytes(const char* label, const unsigned char* bytes, int count)
+{
+    int i;
+    printf("%s", label);
+    for (i = 0; i < count; ++i) printf(" %02X", bytes[i]);
+    printf("\n");
+}
+
+static const char* reader_error_text(unsigned char code)
+{
+    switch (code) {
+    case READER_ERROR_PARAMETERS_SET: return "parameters set";
+    case READER_ERROR_SET_FAILED: return "setting the parameters failed";
+    case READER_ERROR_TIMEOUT: return "the card or the reader did not answer in time";
+    case READER_ERROR_NO_CARD: return "no card in the field";
+    case READER_ERROR_CARD_DATA: return "the data received from the card were wrong";
+    case READER_ERROR_INPUT: return "wrong input parameter or command format";
+    case READER_ERROR_UNKNOWN: return "unknown error";
+    case READER_ERROR_COMMAND_PARAMETER: return "parameter or format of the command wrong";
+    case READER_ERROR_BLOCK_INIT: return "error while initialising a block";
+    case READER_ERROR_ANTICOLLISION: return "wrong serial number during anticollision";
+    case READER_ERROR_AUTHENTICATION: return "authentication with the key failed";
+    case READER_ERROR_UNDEFINED_COMMAND: return "the reader does not know this command";
+    case READER_ERROR_CARD_UNSUPPORTED: return "the card does not support this command";
+    case READER_ERROR_COMMAND_FORMAT: return "the command format is wrong";
+    case READER_ERROR_FLAGS_UNSUPPORTED: return "the option in the flags byte is not supported";
+    case READER_ERROR_NO_SUCH_BLOCK: return "the block does not exist";
+    case READER_ERROR_LOCKED: return "the object is locked";
+    case READER_ERROR_LOCK_FAILED: return "the lock did not succeed";
+    case READER_ERROR_WRITE_FAILED: return "the write did not succeed";
+    default: return "an error code without a meaning";
+    }
+}
+
+/* Prints one failed call: the result, and after READER_STATUS_FAILURE the reader's error code
+ * (the first byte the operation handed back). */
+static void print_failure(const char* what, int result, const char* meaning, unsigned char error_code)
+{
+    if (result == READER_STATUS_FAILURE) {
+        printf("%s failed: the reader reports error %02X: %s\n", what, error_code, reader_error_text(error_code));
+    } else {
+        printf("%s failed: result %d: %s\n", what, result, meaning);
+    }
+}
+
+#endif

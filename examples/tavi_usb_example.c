@@ -1,0 +1,51 @@
+/* A first client of tavi's USB build: reads the reader's serial number, then block 4 of a
+ * MIFARE Classic card with the transport key (six FF).
+ *
+ *   cc tavi_usb_example.c $(pkg-config --cflags --libs tavi_usb) -o tavi_usb_example
+ *   ./tavi_usb_example
+ *
+ * The library loads usb.so from its own folder, else from the library search path; on Linux
+ * the reader's hidraw node must be readable (the installed udev rule sees to that).
+ * Exits 0 when both reads worked. */
+#include <tavi_usb.h>
+
+#include <stdio.h>
+
+#include "reader_texts.h"
+
+static const char* result_text(int result)
+{
+    switch (result) {
+    case TAVI_USB_NO_REPLY: return "nothing came back: is a reader attached, and usb.so found?";
+    case TAVI_USB_OUT_OF_RANGE: return "an argument out of range";
+    default: return "the reader's status (a signed byte)";
+    }
+}
+
+int main(void)
+{
+    unsigned char serial[READER_SERIAL_NUMBER_REPLY_SIZE];
+    unsigned char key[READER_MIFARE_KEY_SIZE] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    unsigned char block[READER_MIFARE_BLOCK_SIZE];
+    int result, status = 0;
+
+    result = GetSerNum(serial);
+    if (result == TAVI_USB_OK) {
+        printf("reader address %02X\n", serial[0]);
+        print_bytes("reader serial number", serial + 1, 8);
+    } else {
+        print_failure("reading the reader's serial number", result, result_text(result), serial[0]);
+        status = 1;
+    }
+
+    /* key holds the key going out and the card's serial number coming back. */
+    result = MF_Read(READER_MIFARE_ALL_CARDS | READER_MIFARE_KEY_A, 4, 1, key, block);
+    if (result == TAVI_USB_OK) {
+        print_bytes("card serial number", key, READER_MIFARE_SERIAL_SIZE);
+        print_bytes("block 4", block, READER_MIFARE_BLOCK_SIZE);
+    } else {
+        print_failure("reading block 4", result, result_text(result), block[0]);
+        status = 1;
+    }
+    return status;
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs one example against the virtual reader and checks what it printed.
+#   run_example.sh serial   <example> <reader-sim>
+#   run_example.sh usb      <example> <libtavi_usb.so.N> <simulated usb.so>
+#   run_example.sh function <example> <folder of the simulated libhidapi-hidraw.so.0>
+# First with the virtual reader's default card (a MIFARE Classic 1K, A1B2C3D4, transport
+# state), then with READER_SIM_FIELD=empty for the no-card path.
+set -uo pipefail
+kind=$1 example=$2
+work=$(mktemp -d)
+trap 'kill "${sim_pid:-}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+
+case $kind in
+serial)
+  reader_sim=$3
+  run=("$example")
+  ;;
+usb)
+  # The USB build loads usb.so from its own folder first.
+  cp "$3" "$work/$(objdump -p "$3" | awk '/SONAME/ {print $2}')"
+  cp "$4" "$work/usb.so"
+  export LD_LIBRARY_PATH=$work${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+  run=("$example")
+  ;;
+function)
+  export LD_LIBRARY_PATH=$3${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+  run=("$example")
+  ;;
+*) echo "unknown kind $kind"; exit 2 ;;
+esac
+
+fail=0
+expect() {  # expect <exit status> <pattern>...
+  local want=$1; shift
+  local port=()
+  if [ "$kind" = serial ]; then
+    # reader-sim reads READER_SIM_FIELD once, at start: one per run.
+    : >"$work/sim.out"
+    "$reader_sim" >"$work/sim.out" &
+    sim_pid=$!
+    for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.05; done
+    port=("$(head -n1 "$work/sim.out")" 9600)
+  fi
+  "${run[@]}" "${port[@]}" >"$work/out" 2>&1
+  local got=$?
+  if [ -n "${sim_pid:-}" ]; then kill "$sim_pid"; wait "$sim_pid" 2>/dev/null; sim_pid=; fi
+  cat "$work/out"
+  [ "$got" = "$want" ] || { echo "** exit status $got, expected $want"; fail=1; }
+  for pattern in "$@"; do
+    grep -qF -- "$pattern" "$work/out" || { echo "** missing: $pattern"; fail=1; }
+  done
+}
+
+echo "== a card in the field"
+expect 0 "reader address 00" "reader serial number" "card serial number A1 B2 C3 D4" \
+  "block 4 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+
+echo "== no card in the field"
+READER_SIM_FIELD=empty expect 1 "reader address 00" "reading block 4 failed: the reader reports error 83: no card in the field"
+exit $fail
