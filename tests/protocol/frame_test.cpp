@@ -138,6 +138,53 @@ TEST(SerialReplyCheck, AcceptsXorZeroOrTenOnly)
     for (const auto& c : cases) EXPECT_EQ(serialReplyPasses(c.reply), c.passes) << c.what;
 }
 
+TEST(ReplyLength, TheBytesMustCoverLenAndLenMustHoldAStatus)
+{
+    struct Case {
+        Bytes reply;
+        bool covers;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0x02, 0x00, 0x02, 0x00, 0x07, 0x05, 0x03}, true, "LEN 02, seven bytes"},
+        {{0x02, 0x00, 0x02, 0x00, 0x07, 0x05, 0x03, 0x00}, true, "a byte more than LEN says"},
+        {{0x02, 0x00, 0x0A, 0x00, 0x0A, 0x03}, false, "LEN 0A, six bytes"},
+        {{0x02, 0x00, 0x02, 0x00, 0x07, 0x05}, false, "one byte short"},
+        {{0x02, 0x00, 0x00, 0x00, 0x03}, false, "LEN 00"},
+        {{0x02, 0x00}, false, "no LEN byte"},
+        {{}, false, "nothing"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(replyCoversLen(c.reply), c.covers) << c.what;
+}
+
+TEST(UsbReplyFrame, TakenOnlyWithItsEndByteWhereLenPutsIt)
+{
+    Bytes buffer(248, 0x01);
+    Bytes frame = buildFrame(Carrier::Usb, 0, 0x00, Bytes{1, 2, 3});
+    std::copy(frame.begin(), frame.end(), buffer.begin());
+    EXPECT_EQ(Bytes(usbReplyFrame(buffer).begin(), usbReplyFrame(buffer).end()), frame);
+
+    struct Case {
+        Bytes start;
+        const char* what;
+    };
+    const Case refused[] = {
+        {{0xAA, 0x00, 0x0A, 0x00}, "LEN 0A, the read stopped after four bytes"},
+        {{0xAA, 0x00, 0x00, 0x00, 0x00, 0xBB}, "LEN 00"},
+        {{0xAA, 0x00, 0x01, 0x00, 0x01, 0x01, 0xBB}, "end byte one place late"},
+        {{0xAA, 0x00, 0xF4}, "LEN F4 puts the end byte past 248 bytes"},
+    };
+    for (const auto& c : refused) {
+        Bytes b(248, 0x01);
+        std::copy(c.start.begin(), c.start.end(), b.begin());
+        EXPECT_TRUE(usbReplyFrame(b).empty()) << c.what;
+    }
+    Bytes longest(248, 0x01);
+    longest[2] = 0xF3;
+    longest[247] = 0xBB;
+    EXPECT_EQ(usbReplyFrame(longest).size(), 248u) << "LEN F3 ends at byte 247";
+}
+
 TEST(UsbReplyCheck, WantsAddressZero)
 {
     EXPECT_TRUE(usbReplyAddressOk(Bytes{0xAA, 0x00, 0x01, 0x00, 0x01, 0xBB}));
