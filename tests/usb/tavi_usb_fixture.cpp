@@ -1,7 +1,5 @@
 #include "tavi_usb_fixture.h"
 
-#include "protocol/frame.h"
-#include "protocol/hex_text.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -12,24 +10,6 @@
 namespace tavi_usb_test {
 
 namespace fs = std::filesystem;
-
-Bytes hex(const std::string& text) { return reader::hexPairsToBytes(text); }
-
-std::string hex(const std::uint8_t* bytes, std::size_t count)
-{
-    return reader::bytesToHex(std::span(bytes, count));
-}
-
-Bytes usbFrame(const std::string& lenCommandData)
-{
-    Bytes body = hex(lenCommandData);
-    Bytes frame(body.size() + 4, 0x00);
-    frame[0] = 0xAA;
-    std::copy(body.begin(), body.end(), frame.begin() + 2);
-    frame[frame.size() - 2] = reader::xorOf(std::span(frame).subspan(1, body.size() + 1));
-    frame[frame.size() - 1] = 0xBB;
-    return frame;
-}
 
 void TaviUsbLibrary::load(const std::string& usbLibrary)
 {

@@ -1,11 +1,13 @@
 // Our usb library: the exchange inside it against the virtual reader's HID bus, and the
 // built usb.so on this machine, which has no reader.
-#include "usb/usb_exchange.h"
+#include "usb_over_hid/usb_exchange.h"
 
 #include "protocol/frame.h"
 #include "sim/hidbus/hid_test_bus.h"
 #include "sim/virtual_reader.h"
 #include "usb.h"
+
+#include "tests/support/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +20,9 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Bytes;
 const Bytes kGetSerNum = {0xAA, 0x00, 0x01, 0x83, 0x82, 0xBB};
-constexpr std::uint8_t kUntouched = 0xEE;
+using test_support::kUntouched;
 
 class UsbExchangeTest : public ::testing::Test {
 protected:
@@ -31,7 +33,7 @@ protected:
 
     sim::VirtualReader reader;
     sim::HidTestBus bus;
-    reader::usb::UsbExchange exchange{bus};
+    reader::usb_over_hid::UsbExchange exchange{bus};
 };
 
 TEST_F(UsbExchangeTest, WriteSendsTheFrameInOneReportAndReadHandsTheReplyOverOnce)
@@ -91,7 +93,7 @@ TEST_F(UsbExchangeTest, ShortWritesWhenNothingCanBeExchanged)
         sim::HidTestBus b;
         if (c.withReader) b.addReader(r);
         if (c.reportFails) b.failNextSetFeature(31);
-        reader::usb::UsbExchange e(b);
+        reader::usb_over_hid::UsbExchange e(b);
         Bytes frame = c.frame;
         EXPECT_EQ(e.write(c.device, static_cast<int>(frame.size()), frame.data()), 0);
         std::array<std::uint8_t, 16> buffer;
