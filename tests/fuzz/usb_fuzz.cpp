@@ -64,7 +64,7 @@ void* symbol(const char* name)
 }
 
 // An export of the loaded copy, typed as tavi_usb.h declares it.
-#define TAVI(name) (reinterpret_cast<decltype(&::name)>(symbol(#name)))
+#define TAVI_USB(name) (reinterpret_cast<decltype(&::name)>(symbol(#name)))
 
 using Export = std::function<int(Draw& d)>;
 
@@ -73,76 +73,76 @@ using Export = std::function<int(Draw& d)>;
 const std::vector<std::pair<const char*, Export>>& exports()
 {
     static const std::vector<std::pair<const char*, Export>> table = {
-        {"MF_Request", [](Draw& d) { return TAVI(MF_Request)(d.byte(), d.out(2)); }},
-        {"MF_Anticoll", [](Draw& d) { return TAVI(MF_Anticoll)(d.out(4), d.out(1)); }},
-        {"MF_Select", [](Draw& d) { return TAVI(MF_Select)(d.in(4)); }},
-        {"MF_Halt", [](Draw&) { return TAVI(MF_Halt)(); }},
-        {"SetDeviceAddress", [](Draw& d) { return TAVI(SetDeviceAddress)(d.byte(), d.out(1)); }},
-        {"SetBandrate", [](Draw& d) { return TAVI(SetBandrate)(d.byte(), d.out(1)); }},
-        {"SetSerNum", [](Draw& d) { return TAVI(SetSerNum)(d.in(8), d.out(1)); }},
-        {"TYPEB_SFZSNR", [](Draw& d) { return TAVI(TYPEB_SFZSNR)(d.byte(), d.byte(), d.out(1), d.out(8)); }},
-        {"GetSerNum", [](Draw& d) { return TAVI(GetSerNum)(d.out(9)); }},
-        {"ControlLED", [](Draw& d) { return TAVI(ControlLED)(d.byte(), d.byte(), d.out(1)); }},
-        {"ControlBuzzer", [](Draw& d) { return TAVI(ControlBuzzer)(d.byte(), d.byte(), d.out(1)); }},
-        {"GetVersionNum", [](Draw& d) { return TAVI(GetVersionNum)(d.out(244)); }},
-        {"TypeB_Request", [](Draw& d) { return TAVI(TypeB_Request)(d.out(242)); }},
-        {"Type_B", [](Draw& d) { return TAVI(Type_B)(d.out(242)); }},
+        {"MF_Request", [](Draw& d) { return TAVI_USB(MF_Request)(d.byte(), d.out(2)); }},
+        {"MF_Anticoll", [](Draw& d) { return TAVI_USB(MF_Anticoll)(d.out(4), d.out(1)); }},
+        {"MF_Select", [](Draw& d) { return TAVI_USB(MF_Select)(d.in(4)); }},
+        {"MF_Halt", [](Draw&) { return TAVI_USB(MF_Halt)(); }},
+        {"SetDeviceAddress", [](Draw& d) { return TAVI_USB(SetDeviceAddress)(d.byte(), d.out(1)); }},
+        {"SetBandrate", [](Draw& d) { return TAVI_USB(SetBandrate)(d.byte(), d.out(1)); }},
+        {"SetSerNum", [](Draw& d) { return TAVI_USB(SetSerNum)(d.in(8), d.out(1)); }},
+        {"TYPEB_SFZSNR", [](Draw& d) { return TAVI_USB(TYPEB_SFZSNR)(d.byte(), d.byte(), d.out(1), d.out(8)); }},
+        {"GetSerNum", [](Draw& d) { return TAVI_USB(GetSerNum)(d.out(9)); }},
+        {"ControlLED", [](Draw& d) { return TAVI_USB(ControlLED)(d.byte(), d.byte(), d.out(1)); }},
+        {"ControlBuzzer", [](Draw& d) { return TAVI_USB(ControlBuzzer)(d.byte(), d.byte(), d.out(1)); }},
+        {"GetVersionNum", [](Draw& d) { return TAVI_USB(GetVersionNum)(d.out(244)); }},
+        {"TypeB_Request", [](Draw& d) { return TAVI_USB(TypeB_Request)(d.out(242)); }},
+        {"Type_B", [](Draw& d) { return TAVI_USB(Type_B)(d.out(242)); }},
         {"MF_Restore", [](Draw& d) {
              int n = d.count(248);
-             return TAVI(MF_Restore)(d.byte(), n, d.in(n > 242 ? n : 242));
+             return TAVI_USB(MF_Restore)(d.byte(), n, d.in(n > 242 ? n : 242));
          }},
-        {"MF_Getsnr", [](Draw& d) { return TAVI(MF_Getsnr)(d.byte(), d.byte(), d.out(1), d.out(4)); }},
+        {"MF_Getsnr", [](Draw& d) { return TAVI_USB(MF_Getsnr)(d.byte(), d.byte(), d.out(1), d.out(4)); }},
         {"ISO15693_WriteUserInfo", [](Draw& d) {
              int n = d.count(248);
-             return TAVI(ISO15693_WriteUserInfo)(d.byte(), n, d.in(n));
+             return TAVI_USB(ISO15693_WriteUserInfo)(d.byte(), n, d.in(n));
          }},
         {"MF_Read", [](Draw& d) {
              int blocks = d.count(16);
-             return TAVI(MF_Read)(d.byte(), d.byte(), blocks, d.in(6), d.out(16 * low(blocks)));
+             return TAVI_USB(MF_Read)(d.byte(), d.byte(), blocks, d.in(6), d.out(16 * low(blocks)));
          }},
         {"MF_Write", [](Draw& d) {
              int blocks = d.count(16);
-             return TAVI(MF_Write)(d.byte(), d.byte(), blocks, d.in(6), d.in(16 * low(blocks)));
+             return TAVI_USB(MF_Write)(d.byte(), d.byte(), blocks, d.in(6), d.in(16 * low(blocks)));
          }},
-        {"MF_InitValue", [](Draw& d) { return TAVI(MF_InitValue)(d.byte(), d.byte(), d.in(6), d.in(4)); }},
-        {"MF_Dec", [](Draw& d) { return TAVI(MF_Dec)(d.byte(), d.byte(), d.in(6), d.in(4)); }},
-        {"MF_Inc", [](Draw& d) { return TAVI(MF_Inc)(d.byte(), d.byte(), d.in(6), d.in(4)); }},
+        {"MF_InitValue", [](Draw& d) { return TAVI_USB(MF_InitValue)(d.byte(), d.byte(), d.in(6), d.in(4)); }},
+        {"MF_Dec", [](Draw& d) { return TAVI_USB(MF_Dec)(d.byte(), d.byte(), d.in(6), d.in(4)); }},
+        {"MF_Inc", [](Draw& d) { return TAVI_USB(MF_Inc)(d.byte(), d.byte(), d.in(6), d.in(4)); }},
         {"ISO15693_Read", [](Draw& d) {
-             return TAVI(ISO15693_Read)(d.flags(), d.byte(), d.count(64), d.in(8), d.out(242));
+             return TAVI_USB(ISO15693_Read)(d.flags(), d.byte(), d.count(64), d.in(8), d.out(242));
          }},
         {"ISO15693_Write", [](Draw& d) {
              int blocks = d.count(62);
-             return TAVI(ISO15693_Write)(d.flags(), d.byte(), blocks, d.in(8), d.in(4 * low(blocks)));
+             return TAVI_USB(ISO15693_Write)(d.flags(), d.byte(), blocks, d.in(8), d.in(4 * low(blocks)));
          }},
-        {"ISO15693_Lock", [](Draw& d) { return TAVI(ISO15693_Lock)(d.flags(), d.byte(), d.in(8), d.out(1)); }},
+        {"ISO15693_Lock", [](Draw& d) { return TAVI_USB(ISO15693_Lock)(d.flags(), d.byte(), d.in(8), d.out(1)); }},
         {"TypeB_TransCOS", [](Draw& d) {
              int n = d.count(249);
-             return TAVI(TypeB_TransCOS)(d.in(n), n, d.out(243));
+             return TAVI_USB(TypeB_TransCOS)(d.in(n), n, d.out(243));
          }},
         {"MF_TypeATransCOSCmd", [](Draw& d) {
              int n = d.count(249);
-             return TAVI(MF_TypeATransCOSCmd)(d.in(n), n, d.out(n));
+             return TAVI_USB(MF_TypeATransCOSCmd)(d.in(n), n, d.out(n));
          }},
         {"ISO15693_TransCOSCmd", [](Draw& d) {
              int n = d.count(249);
-             return TAVI(ISO15693_TransCOSCmd)(d.in(n), n, d.out(242));
+             return TAVI_USB(ISO15693_TransCOSCmd)(d.in(n), n, d.out(242));
          }},
-        {"ISO15693_GetSysInfo", [](Draw& d) { return TAVI(ISO15693_GetSysInfo)(d.flags(), d.in(8), d.out(17)); }},
+        {"ISO15693_GetSysInfo", [](Draw& d) { return TAVI_USB(ISO15693_GetSysInfo)(d.flags(), d.in(8), d.out(17)); }},
         {"ISO15693_GetMulSecurity", [](Draw& d) {
              int blocks = d.count(64);
-             return TAVI(ISO15693_GetMulSecurity)(d.flags(), d.byte(), blocks, d.in(8), d.out(low(blocks) + 3));
+             return TAVI_USB(ISO15693_GetMulSecurity)(d.flags(), d.byte(), blocks, d.in(8), d.out(low(blocks) + 3));
          }},
-        {"ISO15693_Inventory", [](Draw& d) { return TAVI(ISO15693_Inventory)(d.out(1), d.out(240)); }},
-        {"ISO15693_StayQuiet", [](Draw& d) { return TAVI(ISO15693_StayQuiet)(d.flags(), d.in(8), d.out(1)); }},
-        {"ISO15693_Select", [](Draw& d) { return TAVI(ISO15693_Select)(d.flags(), d.in(8), d.out(1)); }},
-        {"ISO15693_ResetToReady", [](Draw& d) { return TAVI(ISO15693_ResetToReady)(d.flags(), d.in(8), d.out(1)); }},
-        {"ISO15693_LockAFI", [](Draw& d) { return TAVI(ISO15693_LockAFI)(d.flags(), d.in(8), d.out(1)); }},
-        {"ISO15693_LockDSFID", [](Draw& d) { return TAVI(ISO15693_LockDSFID)(d.flags(), d.in(8), d.out(1)); }},
-        {"ISO15693_WriteAFI", [](Draw& d) { return TAVI(ISO15693_WriteAFI)(d.flags(), d.byte(), d.in(8), d.out(1)); }},
-        {"ISO15693_WriteDSFID", [](Draw& d) { return TAVI(ISO15693_WriteDSFID)(d.flags(), d.byte(), d.in(8), d.out(1)); }},
-        {"UL_HLRead", [](Draw& d) { return TAVI(UL_HLRead)(d.byte(), d.byte(), d.out(7), d.out(16)); }},
-        {"UL_HLWrite", [](Draw& d) { return TAVI(UL_HLWrite)(d.byte(), d.byte(), d.out(7), d.in(4)); }},
-        {"UL_Request", [](Draw& d) { return TAVI(UL_Request)(d.byte(), d.out(7)); }},
+        {"ISO15693_Inventory", [](Draw& d) { return TAVI_USB(ISO15693_Inventory)(d.out(1), d.out(240)); }},
+        {"ISO15693_StayQuiet", [](Draw& d) { return TAVI_USB(ISO15693_StayQuiet)(d.flags(), d.in(8), d.out(1)); }},
+        {"ISO15693_Select", [](Draw& d) { return TAVI_USB(ISO15693_Select)(d.flags(), d.in(8), d.out(1)); }},
+        {"ISO15693_ResetToReady", [](Draw& d) { return TAVI_USB(ISO15693_ResetToReady)(d.flags(), d.in(8), d.out(1)); }},
+        {"ISO15693_LockAFI", [](Draw& d) { return TAVI_USB(ISO15693_LockAFI)(d.flags(), d.in(8), d.out(1)); }},
+        {"ISO15693_LockDSFID", [](Draw& d) { return TAVI_USB(ISO15693_LockDSFID)(d.flags(), d.in(8), d.out(1)); }},
+        {"ISO15693_WriteAFI", [](Draw& d) { return TAVI_USB(ISO15693_WriteAFI)(d.flags(), d.byte(), d.in(8), d.out(1)); }},
+        {"ISO15693_WriteDSFID", [](Draw& d) { return TAVI_USB(ISO15693_WriteDSFID)(d.flags(), d.byte(), d.in(8), d.out(1)); }},
+        {"UL_HLRead", [](Draw& d) { return TAVI_USB(UL_HLRead)(d.byte(), d.byte(), d.out(7), d.out(16)); }},
+        {"UL_HLWrite", [](Draw& d) { return TAVI_USB(UL_HLWrite)(d.byte(), d.byte(), d.out(7), d.in(4)); }},
+        {"UL_Request", [](Draw& d) { return TAVI_USB(UL_Request)(d.byte(), d.out(7)); }},
     };
     return table;
 }
