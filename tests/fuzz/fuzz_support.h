@@ -28,6 +28,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline std::uint8_t low(int value) { return static_cast<std::uint8_t>(value); }
 
+// The entry of an export table that an input's first byte picks.
+template <class Table>
+const typename Table::value_type& pick(const Table& table, std::uint8_t byte)
+{
+    return table[byte % table.size()];
+}
+
+// What every reply taken for a success must be, counted here on its own rather than with the
+// code under test: LEN 01 or more, and at least the LEN + 5 bytes it announces.
+inline bool coversLen(const Bytes& r) { return r.size() >= 5 && r[2] != 0 && r.size() >= r[2] + 5u; }
+
 // Arguments of one call, and the caller buffers that live until the call is judged.
 class Draw {
 public:

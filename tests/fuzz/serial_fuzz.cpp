@@ -155,7 +155,7 @@ const std::vector<std::pair<const char*, Export>>& exports()
 bool acceptable(const Bytes& sent)
 {
     Bytes r(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(sent.size(), 256)));
-    if (r.size() < 5 || r[2] == 0 || r.size() < r[2] + 5u || r[1] != kAddress) return false;
+    if (!coversLen(r) || r[1] != kAddress) return false;
     std::uint8_t x = 0x02;
     for (std::size_t i = 0; i + 1 < r.size(); ++i) x ^= r[i];
     return x == 0x00 || x == 0x10;
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     if (size < 2) return -1;
-    const auto& [name, call] = exports()[bytes[0] % exports().size()];
+    const auto& [name, call] = pick(exports(), bytes[0]);
     // At least two bytes: fewer are a silent reader, which only makes the run wait.
     std::size_t replySize = std::min<std::size_t>(bytes[1] + 2u, size - 2);
     if (replySize < 2) return -1;

@@ -150,9 +150,7 @@ const std::vector<std::pair<const char*, Export>>& exports()
 // A whole frame from address 00 among the bytes the read delivered.
 bool wholeFrame(const Bytes& delivered)
 {
-    const Bytes& r = delivered;
-    if (r.size() < 5 || r[2] == 0 || r.size() < r[2] + 5u) return false;
-    return r[1] == 0x00 && r[r[2] + 4u] == 0xBB;
+    return coversLen(delivered) && delivered[1] == 0x00 && delivered[delivered[2] + 4u] == 0xBB;
 }
 
 }  // namespace
@@ -170,7 +168,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     if (size < 4) return -1;
-    const auto& [name, call] = exports()[bytes[0] % exports().size()];
+    const auto& [name, call] = pick(exports(), bytes[0]);
     int shortBy = bytes[1] >= 0xF0 ? bytes[1] - 0xEF : 0;
     std::size_t count = std::min<std::size_t>(bytes[2], size - 4);
     int reported = bytes[3] == 0 ? static_cast<int>(count) : static_cast<std::int8_t>(bytes[3]);

@@ -117,44 +117,35 @@ TEST(ReplyData, IsCutToTheBytesReceived)
     EXPECT_TRUE(replyData(Bytes{0xAA, 0x00}).empty());
 }
 
-TEST(SerialReplyCheck, AcceptsXorZeroOrTenOnly)
+// The check byte test (XOR 00 or 10, end byte not examined) and the length test (LEN 01 or
+// more, at least LEN + 5 bytes) that a serial reply must both pass.
+TEST(SerialReplyCheck, XorZeroOrTenAndTheBytesLenAnnounces)
 {
     struct Case {
         Bytes reply;
         bool passes;
-        const char* what;
-    };
-    const Case cases[] = {
-        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, true, "status 01 code 83 from 05"},
-        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x95, 0x03}, true, "check off by 10"},
-        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x84, 0x03}, false, "check off by 01"},
-        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x85, 0xEE}, true, "end byte not examined"},
-        {{0x12, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, true, "start byte 12 lands on 10"},
-        {{0xAA, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, false, "wrong start byte"},
-        {{0x02, 0x02}, true, "two bytes: start alone"},
-        {{0x02}, false, "one byte"},
-        {{}, false, "nothing"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(serialReplyPasses(c.reply), c.passes) << c.what;
-}
-
-TEST(ReplyLength, TheBytesMustCoverLenAndLenMustHoldAStatus)
-{
-    struct Case {
-        Bytes reply;
         bool covers;
         const char* what;
     };
     const Case cases[] = {
-        {{0x02, 0x00, 0x02, 0x00, 0x07, 0x05, 0x03}, true, "LEN 02, seven bytes"},
-        {{0x02, 0x00, 0x02, 0x00, 0x07, 0x05, 0x03, 0x00}, true, "a byte more than LEN says"},
-        {{0x02, 0x00, 0x0A, 0x00, 0x0A, 0x03}, false, "LEN 0A, six bytes"},
-        {{0x02, 0x00, 0x02, 0x00, 0x07, 0x05}, false, "one byte short"},
-        {{0x02, 0x00, 0x00, 0x00, 0x03}, false, "LEN 00"},
-        {{0x02, 0x00}, false, "no LEN byte"},
-        {{}, false, "nothing"},
+        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, true, true, "status 01 code 83 from 05"},
+        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x95, 0x03}, true, true, "check off by 10"},
+        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x84, 0x03}, false, true, "check off by 01"},
+        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x85, 0xEE}, true, true, "end byte not examined"},
+        {{0x12, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, true, true, "start byte 12 lands on 10"},
+        {{0xAA, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, false, true, "wrong start byte"},
+        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03, 0x00}, false, true, "a byte more than LEN says"},
+        {{0x02, 0x00, 0x0A, 0x00, 0x0A, 0x03}, true, false, "LEN 0A, six bytes"},
+        {{0x02, 0x05, 0x03, 0x01, 0x83, 0x84, 0x03}, true, false, "one byte short"},
+        {{0x02, 0x00, 0x00, 0x00, 0x00, 0x03}, true, false, "LEN 00"},
+        {{0x02, 0x02}, true, false, "two bytes: start alone"},
+        {{0x02}, false, false, "one byte"},
+        {{}, false, false, "nothing"},
     };
-    for (const auto& c : cases) EXPECT_EQ(replyCoversLen(c.reply), c.covers) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_EQ(serialReplyPasses(c.reply), c.passes) << c.what;
+        EXPECT_EQ(replyCoversLen(c.reply), c.covers) << c.what;
+    }
 }
 
 TEST(UsbReplyFrame, TakenOnlyWithItsEndByteWhereLenPutsIt)
