@@ -52,8 +52,8 @@ Outcome exchange(Link& link, std::uint8_t address, const Request& request, Timin
     if (request.refused()) return {api_status::OutOfRange};
     transport::LinkReply got = link.exchange(address, request.body(), timing);
     if (got.failure != 0) return {got.failure};
-    ReplyView reply(got.bytes);
     if (!replyCoversLen(got.bytes)) return {0, true, ReplyView({})};
+    ReplyView reply(got.bytes);
     return {0, reply.at(frame_pos::Address) != address, reply};
 }
 

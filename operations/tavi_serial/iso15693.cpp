@@ -137,7 +137,8 @@ READER_EXPORT ISO15693_Inventory(int handle, int deviceAddress, unsigned char* t
     return shielded([&] {
         Call call = afterAddress(handle, deviceAddress);
         call.policy = kMismatchPolicy;
-        return run(call, request::iso15693Inventory(), 600, [&](const ReplyView& r) { copies::iso15693Inventory(r, tagCount1, out); });
+        return run(call, request::iso15693Inventory(), 600,
+                   [&](const ReplyView& r) { copies::iso15693Inventory(r, tagCount1, out); });
     });
 }
 

@@ -10,7 +10,8 @@ namespace {
 constexpr std::uint32_t kWait = 300;
 // The reader takes its time over the verification; its reply waits in the queue.
 constexpr reader::ops::Timing kKeyVerifyTiming{kWait, 1000};
-constexpr int kMaxRecordCount = 248;  // a larger record does not fit the send buffer
+// 248: a larger record does not fit the send buffer.
+constexpr int kMaxRecordCount = Request::kMaxData - 2;
 
 Request withBytes(Command command, const unsigned char* bytes, int count)
 {
@@ -29,13 +30,15 @@ auto dataOnSuccess(unsigned char* out, std::size_t count)
 
 READER_EXPORT API_QZLoadKey(int deviceAddress, const unsigned char* key16)
 {
-    return shielded([&] { return run(currentPort(deviceAddress), withBytes(Command::API_QZLoadKey, key16, 16), kWait, kNoCopy); });
+    return shielded(
+        [&] { return run(currentPort(deviceAddress), withBytes(Command::API_QZLoadKey, key16, 16), kWait, kNoCopy); });
 }
 
 READER_EXPORT API_QZReset(int deviceAddress, unsigned char* out5)
 {
     return shielded([&] {
-        return run(currentPort(deviceAddress), Request(Command::API_QZReset), kWait, dataOnSuccess(out5, kf::ResetDataSize));
+        return run(currentPort(deviceAddress), Request(Command::API_QZReset), kWait,
+                   dataOnSuccess(out5, kf::ResetDataSize));
     });
 }
 

@@ -35,7 +35,7 @@ READER_EXPORT MF_Request(int handle, int deviceAddress, int mode, unsigned char*
 {
     return shielded([&] {
         auto code = reader::requestCodeForMode(mode);
-        Call call = first(handle, deviceAddress, code ? 0 : status::OutOfRange);
+        Call call = first(handle, deviceAddress, code ? 0 : status::OutOfRange);  // refused: nothing goes out
         int result = run(call, request::mfRequest(code.value_or(reader::RequestCode::All)), kWait,
                          [&](const ReplyView& r) -> CopyResult {
                              copies::mfRequest(r, cardType2);

@@ -62,7 +62,7 @@ READER_EXPORT MF_Anticoll(unsigned char* snr4, unsigned char* status1)
 {
     return shielded([&] {
         return run(request::mfAnticoll(),
-                           [&](const ReplyView& r) { copies::mfAnticoll(r, snr4, status1); });
+                   [&](const ReplyView& r) { copies::mfAnticoll(r, snr4, status1); });
     });
 }
 
@@ -107,7 +107,7 @@ READER_EXPORT GetSerNum(unsigned char* data9)
 {
     return shielded([&] {
         return run(request::plain(Command::GetSerNum),
-                           [&](const ReplyView& r) { copies::fixed(r, data9, 9); });
+                   [&](const ReplyView& r) { copies::fixed(r, data9, 9); });
     });
 }
 
@@ -125,7 +125,7 @@ READER_EXPORT GetVersionNum(unsigned char* data)
 {
     return shielded([&] {
         return run(request::plain(Command::GetVersionNum),
-                           [&](const ReplyView& r) { copies::throughEnd(r, data); });
+                   [&](const ReplyView& r) { copies::throughEnd(r, data); });
     });
 }
 
@@ -147,7 +147,7 @@ READER_EXPORT MF_Restore(int mode, int cardlength, unsigned char* data)
 {
     return shielded([&] {
         return run(request::mfRestore(mode, cardlength, data),
-                           [&](const ReplyView& r) { copies::lenMinusOne(r, data); });
+                   [&](const ReplyView& r) { copies::lenMinusOne(r, data); });
     });
 }
 
@@ -155,7 +155,7 @@ READER_EXPORT MF_Getsnr(int mode, int halt, unsigned char* snr1, unsigned char* 
 {
     return shielded([&] {
         return run(request::getSnr(mode, halt),
-                           [&](const ReplyView& r) { copies::getSnr(r, snr1, value4); });
+                   [&](const ReplyView& r) { copies::getSnr(r, snr1, value4); });
     });
 }
 
@@ -171,7 +171,7 @@ READER_EXPORT MF_Read(int mode, int blk_add, int num_blk, unsigned char* snr, un
     return shielded([&] {
         if (low(num_blk) == 0) return api_status::OutOfRange;
         return run(request::mfRead(mode, blk_add, num_blk, snr),
-                           [&](const ReplyView& r) { copies::mfRead(r, snr, data, num_blk); });
+                   [&](const ReplyView& r) { copies::mfRead(r, snr, data, num_blk); });
     });
 }
 
@@ -180,7 +180,7 @@ READER_EXPORT MF_Write(int mode, int blk_add, int num_blk, unsigned char* snr, u
     return shielded([&] {
         if (low(num_blk) == 0 || low(num_blk) > 15) return api_status::OutOfRange;
         return run(request::mfWrite(mode, blk_add, num_blk, snr, data),
-                           [&](const ReplyView& r) { copies::mfWrite(r, snr, data); });
+                   [&](const ReplyView& r) { copies::mfWrite(r, snr, data); });
     });
 }
 
@@ -188,7 +188,7 @@ READER_EXPORT MF_InitValue(int mode, int sec_num, unsigned char* snr, const unsi
 {
     return shielded([&] {
         return run(request::mfValue(Command::MF_InitValue, mode, sec_num, snr, value4),
-                           [&](const ReplyView& r) { copies::mfValue(r, snr, nullptr); });
+                   [&](const ReplyView& r) { copies::mfValue(r, snr, nullptr); });
     });
 }
 
@@ -196,7 +196,7 @@ READER_EXPORT MF_Dec(int mode, int sec_num, unsigned char* snr, unsigned char* v
 {
     return shielded([&] {
         return run(request::mfValue(Command::MF_Dec, mode, sec_num, snr, value4),
-                           [&](const ReplyView& r) { copies::mfValue(r, snr, value4); });
+                   [&](const ReplyView& r) { copies::mfValue(r, snr, value4); });
     });
 }
 
@@ -204,7 +204,7 @@ READER_EXPORT MF_Inc(int mode, int sec_num, unsigned char* snr, unsigned char* v
 {
     return shielded([&] {
         return run(request::mfValue(Command::MF_Inc, mode, sec_num, snr, value4),
-                           [&](const ReplyView& r) { copies::mfValue(r, snr, value4); });
+                   [&](const ReplyView& r) { copies::mfValue(r, snr, value4); });
     });
 }
 
@@ -222,7 +222,7 @@ READER_EXPORT ISO15693_Write(int flags, int blk_add, int num_blk, const unsigned
     return shielded([&] {
         if (low(num_blk) == 0) return api_status::OutOfRange;
         return run(request::iso15693Write(flags, blk_add, num_blk, uid8, data),
-                           [&](const ReplyView& r) { copies::iso15693Write(r, data); });
+                   [&](const ReplyView& r) { copies::iso15693Write(r, data); });
     });
 }
 
@@ -257,7 +257,7 @@ READER_EXPORT ISO15693_TransCOSCmd(const unsigned char* cmd, int cmdSize, unsign
 {
     return shielded([&] {
         return run(request::transCos(Command::ISO15693_TransCOSCmd, cmd, cmdSize),
-                           [&](const ReplyView& r) { copies::lenMinusOne(r, data); });
+                   [&](const ReplyView& r) { copies::lenMinusOne(r, data); });
     });
 }
 
@@ -347,7 +347,7 @@ READER_EXPORT UL_HLRead(int mode, int blk_add, unsigned char* snr7, unsigned cha
     return shielded([&] {
         if (low(blk_add) > 15) return api_status::OutOfRange;
         return run(request::ulRead(mode, blk_add),
-                           [&](const ReplyView& r) { copies::ulRead(r, snr7, data16); });
+                   [&](const ReplyView& r) { copies::ulRead(r, snr7, data16); });
     });
 }
 
@@ -356,7 +356,7 @@ READER_EXPORT UL_HLWrite(int mode, int blk_add, unsigned char* snr7, unsigned ch
     return shielded([&] {
         if (low(blk_add) == 0 || low(blk_add) > 15) return api_status::OutOfRange;
         return run(request::ulWrite(mode, blk_add, data4),
-                           [&](const ReplyView& r) { copies::ulSerial(r, snr7, data4); });
+                   [&](const ReplyView& r) { copies::ulSerial(r, snr7, data4); });
     });
 }
 

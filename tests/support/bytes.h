@@ -59,7 +59,9 @@ struct Buffers {
     }
     bool untouched() const
     {
-        auto same = [](const auto& v) { return std::all_of(v.begin(), v.end(), [](std::uint8_t x) { return x == kUntouched; }); };
+        auto same = [](const auto& v) {
+            return std::all_of(v.begin(), v.end(), [](std::uint8_t x) { return x == kUntouched; });
+        };
         return same(a) && same(b);
     }
 };

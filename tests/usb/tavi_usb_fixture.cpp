@@ -66,6 +66,29 @@ std::vector<Bytes> TaviUsbLibrary::requests()
     return frames;
 }
 
+std::map<std::string, TaviUsbLibrary::Call> TaviUsbLibrary::addressedCalls()
+{
+    static const Bytes uid = hex("0102030405060708");
+    static const Bytes key = hex("FFFFFFFFFFFF");
+    return {
+        {"MF_Read", [this](Buffers& o) { Bytes k = key; int r = TAVI_USB(MF_Read)(1, 4, 1, k.data(), o.a.data()); return k == key ? r : -999; }},
+        {"ISO15693_Read", [this](Buffers& o) { return TAVI_USB(ISO15693_Read)(0x22, 0, 1, uid.data(), o.a.data()); }},
+        {"ISO15693_Write", [this](Buffers& o) { o.a.fill(kUntouched); return TAVI_USB(ISO15693_Write)(0x22, 0, 1, uid.data(), o.a.data()); }},
+        {"ISO15693_Lock", [this](Buffers& o) { return TAVI_USB(ISO15693_Lock)(0x22, 3, uid.data(), o.a.data()); }},
+        {"ISO15693_StayQuiet", [this](Buffers& o) { return TAVI_USB(ISO15693_StayQuiet)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_Select", [this](Buffers& o) { return TAVI_USB(ISO15693_Select)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_ResetToReady", [this](Buffers& o) { return TAVI_USB(ISO15693_ResetToReady)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_LockAFI", [this](Buffers& o) { return TAVI_USB(ISO15693_LockAFI)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_LockDSFID", [this](Buffers& o) { return TAVI_USB(ISO15693_LockDSFID)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_WriteAFI", [this](Buffers& o) { return TAVI_USB(ISO15693_WriteAFI)(0x22, 1, uid.data(), o.a.data()); }},
+        {"ISO15693_WriteDSFID", [this](Buffers& o) { return TAVI_USB(ISO15693_WriteDSFID)(0x22, 1, uid.data(), o.a.data()); }},
+        {"GetSerNum", [this](Buffers& o) { return TAVI_USB(GetSerNum)(o.a.data()); }},
+        {"MF_Request", [this](Buffers& o) { return TAVI_USB(MF_Request)(0, o.a.data()); }},
+        {"ISO15693_GetSysInfo", [this](Buffers& o) { return TAVI_USB(ISO15693_GetSysInfo)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_Inventory", [this](Buffers& o) { return TAVI_USB(ISO15693_Inventory)(o.a.data(), o.b.data()); }},
+    };
+}
+
 Bytes TaviUsbLibrary::lastReply() { return hex(control("last reply")); }
 
 }  // namespace tavi_usb_test

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,12 @@ protected:
     void TearDown() override;
 
     void* symbol(const char* name);
+
+    // The export catalogue the case tables share: per export name, one call with addressed
+    // arguments (flags 22, UID 01 .. 08) into the buffers; MF_Read's key must stay in place,
+    // else the call gives -999.
+    using Call = std::function<int(Buffers&)>;
+    std::map<std::string, Call> addressedCalls();
     // simUsbControl of the simulated usb library beside the library.
     std::string control(const std::string& command);
     std::vector<Bytes> requests();

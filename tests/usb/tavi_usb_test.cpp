@@ -597,35 +597,20 @@ TEST_F(TaviUsb, AReplyThatIsNotAWholeFrameIsNoReply)
 
 TEST_F(TaviUsb, AForeignReplyIsNeverSuccess)
 {
-    Bytes uid = kUid;
-    struct Case {
-        const char* what;
-        std::function<int(Buffers&)> call;
-        int result;
+    const std::pair<const char*, int> cases[] = {
+        {"MF_Read", 5}, {"ISO15693_Read", 5}, {"ISO15693_Write", 5}, {"ISO15693_Lock", 5},
+        {"ISO15693_StayQuiet", 5}, {"ISO15693_Select", 5}, {"ISO15693_ResetToReady", 5},
+        {"ISO15693_LockAFI", 5}, {"ISO15693_LockDSFID", 5}, {"ISO15693_WriteAFI", 5},
+        {"ISO15693_WriteDSFID", 5}, {"GetSerNum", 5}, {"MF_Request", 5},
+        {"ISO15693_GetSysInfo", 2}, {"ISO15693_Inventory", 2},
     };
-    const std::vector<Case> cases = {
-        {"MF_Read", [&](Buffers& o) { Bytes k = kKey; int r = TAVI_USB(MF_Read)(1, 4, 1, k.data(), o.a.data()); return k == kKey ? r : -999; }, 5},
-        {"ISO15693_Read", [&](Buffers& o) { return TAVI_USB(ISO15693_Read)(0x22, 0, 1, uid.data(), o.a.data()); }, 5},
-        {"ISO15693_Write", [&](Buffers& o) { o.a.fill(kUntouched); return TAVI_USB(ISO15693_Write)(0x22, 0, 1, uid.data(), o.a.data()); }, 5},
-        {"ISO15693_Lock", [&](Buffers& o) { return TAVI_USB(ISO15693_Lock)(0x22, 3, uid.data(), o.a.data()); }, 5},
-        {"ISO15693_StayQuiet", [&](Buffers& o) { return TAVI_USB(ISO15693_StayQuiet)(0x22, uid.data(), o.a.data()); }, 5},
-        {"ISO15693_Select", [&](Buffers& o) { return TAVI_USB(ISO15693_Select)(0x22, uid.data(), o.a.data()); }, 5},
-        {"ISO15693_ResetToReady", [&](Buffers& o) { return TAVI_USB(ISO15693_ResetToReady)(0x22, uid.data(), o.a.data()); }, 5},
-        {"ISO15693_LockAFI", [&](Buffers& o) { return TAVI_USB(ISO15693_LockAFI)(0x22, uid.data(), o.a.data()); }, 5},
-        {"ISO15693_LockDSFID", [&](Buffers& o) { return TAVI_USB(ISO15693_LockDSFID)(0x22, uid.data(), o.a.data()); }, 5},
-        {"ISO15693_WriteAFI", [&](Buffers& o) { return TAVI_USB(ISO15693_WriteAFI)(0x22, 1, uid.data(), o.a.data()); }, 5},
-        {"ISO15693_WriteDSFID", [&](Buffers& o) { return TAVI_USB(ISO15693_WriteDSFID)(0x22, 1, uid.data(), o.a.data()); }, 5},
-        {"GetSerNum", [&](Buffers& o) { return TAVI_USB(GetSerNum)(o.a.data()); }, 5},
-        {"MF_Request", [&](Buffers& o) { return TAVI_USB(MF_Request)(0, o.a.data()); }, 5},
-        {"ISO15693_GetSysInfo", [&](Buffers& o) { return TAVI_USB(ISO15693_GetSysInfo)(0x22, uid.data(), o.a.data()); }, 2},
-        {"ISO15693_Inventory", [&](Buffers& o) { return TAVI_USB(ISO15693_Inventory)(o.a.data(), o.b.data()); }, 2},
-    };
+    const auto calls = addressedCalls();
     control("field add iso15693 0102030405060708");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& [name, result] : cases) {
+        SCOPED_TRACE(name);
         control("script foreign 01");
         Buffers out;
-        EXPECT_EQ(c.call(out), c.result);
+        EXPECT_EQ(calls.at(name)(out), result);
         EXPECT_TRUE(out.untouched());
         Bytes last = lastReply();
         ASSERT_GE(last.size(), 2u);
@@ -635,25 +620,16 @@ TEST_F(TaviUsb, AForeignReplyIsNeverSuccess)
 
 TEST_F(TaviUsb, AShortWriteReadsNothingAndIsNeverSuccess)
 {
-    Bytes uid = kUid;
-    struct Case {
-        const char* what;
-        std::function<int(Buffers&)> call;
-        int result;
+    const std::pair<const char*, int> cases[] = {
+        {"GetSerNum", 5}, {"MF_Read", 5}, {"ISO15693_Select", 5}, {"ISO15693_GetSysInfo", 2}, {"ISO15693_Inventory", 2},
     };
-    const std::vector<Case> cases = {
-        {"GetSerNum", [&](Buffers& o) { return TAVI_USB(GetSerNum)(o.a.data()); }, 5},
-        {"MF_Read", [&](Buffers& o) { Bytes k = kKey; int r = TAVI_USB(MF_Read)(1, 4, 1, k.data(), o.a.data()); return k == kKey ? r : -999; }, 5},
-        {"ISO15693_Select", [&](Buffers& o) { return TAVI_USB(ISO15693_Select)(0x22, uid.data(), o.a.data()); }, 5},
-        {"ISO15693_GetSysInfo", [&](Buffers& o) { return TAVI_USB(ISO15693_GetSysInfo)(0x22, uid.data(), o.a.data()); }, 2},
-        {"ISO15693_Inventory", [&](Buffers& o) { return TAVI_USB(ISO15693_Inventory)(o.a.data(), o.b.data()); }, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    const auto calls = addressedCalls();
+    for (const auto& [name, result] : cases) {
+        SCOPED_TRACE(name);
         control("script shortwrite");
         control("requests clear");
         Buffers out;
-        EXPECT_EQ(c.call(out), c.result);
+        EXPECT_EQ(calls.at(name)(out), result);
         EXPECT_TRUE(out.untouched());
         EXPECT_TRUE(requests().empty());
     }

@@ -1,4 +1,4 @@
-#include "sim/field_spec.h"
+#include "sim/field_description.h"
 
 #include "sim/classic_card.h"
 #include "sim/iso15693_tag.h"
@@ -72,6 +72,15 @@ std::optional<std::vector<std::unique_ptr<Card>>> parseField(std::string_view te
         cards.push_back(std::move(card));
     }
     return cards;
+}
+
+bool placeField(VirtualReader& reader, std::string_view text)
+{
+    auto cards = parseField(text);
+    if (!cards) return false;
+    reader.clearField();
+    for (auto& card : *cards) reader.addCard(std::move(card));
+    return true;
 }
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "sim/card.h"
+#include "sim/virtual_reader.h"
 
 #include <memory>
 #include <optional>
@@ -22,5 +23,9 @@ std::unique_ptr<Card> makeCard(std::string_view description);
 
 // Nothing when any card is malformed; an empty list for "empty".
 std::optional<std::vector<std::unique_ptr<Card>>> parseField(std::string_view text);
+
+// Replaces the reader's field with the cards the text describes; false, with the field
+// untouched, when any card is malformed.
+bool placeField(VirtualReader& reader, std::string_view text);
 
 }  // namespace sim

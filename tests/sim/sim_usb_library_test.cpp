@@ -1,4 +1,5 @@
-// The built usb.so, loaded by file name as the USB build and the tools load `usb`.
+// The simulated usb.so (the virtual reader built as the usb library), loaded by file name
+// as the USB build and the tools load `usb`.
 #include "sim_test_support.h"
 
 #include <gtest/gtest.h>
