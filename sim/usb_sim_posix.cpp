@@ -66,6 +66,15 @@ std::optional<sim::Bytes> hexArgument(std::string_view text)
     return reader::hexPairsToBytes(digits);
 }
 
+// A decimal count up to `largest`.
+std::optional<std::size_t> countArgument(std::string_view text, std::size_t largest)
+{
+    std::size_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n > largest) return std::nullopt;
+    return n;
+}
+
 std::optional<std::uint8_t> byteArgument(std::string_view text)
 {
     auto bytes = hexArgument(text);
@@ -112,11 +121,8 @@ std::optional<std::string> control(UsbState& s, std::string_view command)
     if (command == "script readnothing") return s.readNothing = true, "";
     if (command == "script clear") return r.clearScript(), "";
     if (startsWith(command, "script shortread", arg)) {
-        std::size_t n = 0;
-        auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
-        if (ec != std::errc() || end != arg.data() + arg.size()) return std::nullopt;
-        s.readShort = n;
-        return "";
+        s.readShort = countArgument(arg, reader::kHidFrameBytes);
+        return s.readShort ? std::optional<std::string>("") : std::nullopt;
     }
     if (startsWith(command, "script reply", arg)) {
         auto bytes = hexArgument(arg);
@@ -143,10 +149,9 @@ std::optional<std::string> control(UsbState& s, std::string_view command)
         return "";
     }
     if (startsWith(command, "script toolong", arg)) {
-        std::size_t n = 0;
-        auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
-        if (ec != std::errc() || end != arg.data() + arg.size() || n > 65536) return std::nullopt;
-        r.scriptTooLong(n);
+        auto n = countArgument(arg, 65536);
+        if (!n) return std::nullopt;
+        r.scriptTooLong(*n);
         return "";
     }
     return std::nullopt;
