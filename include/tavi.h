@@ -11,7 +11,8 @@
  *   also a frame that would not fit the 256-byte send buffer).
  * Byte-valued arguments travel as int; buffers belong to the caller and must hold what
  * each operation writes: where the reply decides how much, the largest count stands beside
- * the operation (a reply is read into 256 bytes, so LEN is at most FB). Calls must not overlap: the library keeps one current port.
+ * the operation (a reply is read into 256 bytes, so LEN is at most FB). Calls must not
+ * overlap: the library keeps one current port.
  * Setting the environment variable TAVIDebug to 1 appends a diagnostic log to tavi.log
  * in the directory that was current when the library was loaded. */
 #ifndef TAVI_H
