@@ -6,10 +6,13 @@
  * and returns 0 on success, the reader's nonzero status byte (1 to 255; 1 means the
  * reader reported failure and its error code is copied where the operation says), or:
  *   3 no port handle yet, 4 no reply in time, 5 the reply came from another address,
- *   7 the reply failed its check, 10 an argument out of range (address above 4096,
- *   counts, pages; also a frame that would not fit the 256-byte send buffer).
+ *   7 the reply failed its check: its check byte, or fewer bytes than its LEN announces
+ *   (LEN + 5), or LEN 00; 10 an argument out of range (address above 4096, counts, pages;
+ *   also a frame that would not fit the 256-byte send buffer).
  * Byte-valued arguments travel as int; buffers belong to the caller and must hold what
- * each operation writes. Calls must not overlap: the library keeps one current port.
+ * each operation writes: where the reply decides how much, the largest count stands beside
+ * the operation (a reply is read into 256 bytes, so LEN is at most FB). Calls must not
+ * overlap: the library keeps one current port.
  * Setting the environment variable TAVIDebug to 1 appends a diagnostic log to tavi.log
  * in the directory that was current when the library was loaded. A reader starts at
  * address 00 and 9600 baud. examples/tavi_serial_example.c is a first client.
@@ -28,7 +31,7 @@ enum {
     TAVI_NO_PORT = 3,          /* no current port handle */
     TAVI_NO_REPLY = 4,         /* no reply in time; MF_Request: also a failed check or nonzero status */
     TAVI_ADDRESS_MISMATCH = 5, /* the reply came from another address */
-    TAVI_CHECK_FAILED = 7,     /* the reply failed its check */
+    TAVI_CHECK_FAILED = 7,     /* the reply failed its check (check byte, LEN) */
     TAVI_OUT_OF_RANGE = 10     /* an argument out of range, nothing sent */
 };
 
@@ -77,18 +80,19 @@ TAVI_API int TAVI_CALL API_ControlLED(int handle, int deviceAddress, int freq, i
 TAVI_API int TAVI_CALL API_ControlBuzzer(int handle, int deviceAddress, int freq, int duration, unsigned char* out1);
 /* out: up to 252 bytes (the version bytes, the reply's check byte and end byte). */
 TAVI_API int TAVI_CALL GetVersionNum(int handle, int deviceAddress, unsigned char* out);
-/* out: up to 254 bytes. */
+/* out: the card's answer, LEN - 1 bytes, at least one (at most 250). */
 TAVI_API int TAVI_CALL RequestType_B(int handle, int deviceAddress, unsigned char* out);
 TAVI_API int TAVI_CALL AntiType_B(int handle, int deviceAddress, unsigned char* out);
 TAVI_API int TAVI_CALL SelectType_B(int handle, int deviceAddress, const unsigned char* cardId4);
 TAVI_API int TAVI_CALL Request_AB(int handle, int deviceAddress, unsigned char* serial4);
-/* count at most 248; buffer: count bytes in, up to 254 bytes out. */
+/* count at most 248; buffer: count bytes in, LEN - 1 bytes out (at most 250). */
 TAVI_API int TAVI_CALL MF_Restore(int handle, int deviceAddress, int mode, int count, unsigned char* buffer);
 TAVI_API int TAVI_CALL GET_SNR(int handle, int deviceAddress, int requestCode, int halt, unsigned char* flag1,
                                unsigned char* serial4);
 /* num_length at most 248. */
 TAVI_API int TAVI_CALL WriteUserInfo(int handle, int deviceAddress, int num_blk, int num_length,
                                      const unsigned char* data);
+/* out: num_length bytes, as many as the reply carries (at most 252). */
 TAVI_API int TAVI_CALL ReadUserInfo(int handle, int deviceAddress, int num_blk, int num_length, unsigned char* out);
 /* mode: READER_MIFARE_* bits. key: 6 key bytes in, the card serial number (4) out.
  * out: 16 bytes per block (after status 01: the error code in out[0]). blkNum 1 to 15. */
@@ -104,6 +108,7 @@ TAVI_API int TAVI_CALL API_PCDInc(int handle, int deviceAddress, int mode, int b
                                   unsigned char* value4);
 
 /* ISO 15693 (uid: 8 bytes, lowest first; sent with flags 0x22) and the transparent commands. */
+/* out: LEN - 1 bytes, at least one (at most 250). */
 TAVI_API int TAVI_CALL API_ISO15693Read(int handle, int deviceAddress, int flags, int blkAddr, int blkNum,
                                         const unsigned char* uid8, unsigned char* out);
 /* blkNum at most 59 with the UID, 61 without. */
@@ -111,7 +116,8 @@ TAVI_API int TAVI_CALL API_ISO15693Write(int handle, int deviceAddress, int flag
                                          const unsigned char* uid8, unsigned char* data);
 TAVI_API int TAVI_CALL API_ISO15693Lock(int handle, int deviceAddress, int flags, int block,
                                         const unsigned char* uid8, unsigned char* out1);
-/* count at most 249; out: up to 255 bytes (type B), count bytes (type A), 254 bytes (ISO 15693). */
+/* count at most 249. out: LEN bytes, the response and the BCC (type B, at most 251); count
+ * bytes from the reply's LEN on (type A); LEN - 1 bytes (ISO 15693, at most 250). */
 TAVI_API int TAVI_CALL API_ISO14443TypeBTransCOSCmd(int handle, int deviceAddress, const unsigned char* command,
                                                     int count, unsigned char* out);
 TAVI_API int TAVI_CALL API_ISO14443TypeATransCOSCmd(int handle, int deviceAddress, const unsigned char* command,
@@ -122,15 +128,17 @@ TAVI_API int TAVI_CALL API_ISO15693TransCOSCmd(int handle, int deviceAddress, co
 /* Key and file commands: current port handle. */
 TAVI_API int TAVI_CALL API_QZLoadKey(int deviceAddress, const unsigned char* key16);
 TAVI_API int TAVI_CALL API_QZKeyVerify(int deviceAddress, unsigned char* out4);
+/* fileId of API_QZCreateFile and API_QZSelectFile: 2 bytes in, 4 bytes out. */
 TAVI_API int TAVI_CALL API_QZCreateFile(int deviceAddress, unsigned char* fileId, int parameter1, int parameter2);
 TAVI_API int TAVI_CALL API_QZSelectFile(int deviceAddress, unsigned char* fileId);
 /* count at most 248; data: count bytes in, 4 bytes out. */
 TAVI_API int TAVI_CALL API_QZWriteRecord(int deviceAddress, int record, int count, unsigned char* data);
+/* out: count bytes, as many of the record as the reply carries (at most 250). */
 TAVI_API int TAVI_CALL API_QZReadRecord(int deviceAddress, int record, int count, unsigned char* out);
 TAVI_API int TAVI_CALL API_QZModifyKey(int deviceAddress, unsigned char* key16);
 TAVI_API int TAVI_CALL API_QZReset(int deviceAddress, unsigned char* out5);
 
-/* Logged block operations (1 to 4 blocks, blocks 0x00 to 0x3F). */
+/* Logged block operations (1 to 4 blocks, blocks 0x00 to 0x3F); data: 16 x blkNum bytes. */
 TAVI_API int TAVI_CALL QXL_Read(int commHanle, int deviceAddress, int mode, int blkAddr, int blkNum,
                                 const unsigned char* key6, unsigned char* serial4, int* dataLength,
                                 unsigned char* data);
@@ -147,7 +155,7 @@ TAVI_API int TAVI_CALL ISO15693_GetSysInfo(int handle, int deviceAddress, int fl
 /* out: blkNum + 3 bytes (the count, the status bytes, the check byte and end byte). */
 TAVI_API int TAVI_CALL ISO15693_GetMulSecurity(int handle, int deviceAddress, int flags, int blkAddr, int blkNum,
                                                const unsigned char* uid8, unsigned char* out);
-/* out: 10 bytes per tag, at most 25 tags. */
+/* out: 10 bytes per tag, at most 25 tags (250 bytes). */
 TAVI_API int TAVI_CALL ISO15693_Inventory(int handle, int deviceAddress, unsigned char* tagCount1,
                                           unsigned char* out);
 TAVI_API int TAVI_CALL ISO15693StayQuiet(int handle, int deviceAddress, int flags, const unsigned char* uid8,

@@ -10,15 +10,19 @@
  *   2  ISO15693_GetSysInfo, ISO15693_Inventory: where the others give 5 for another
  *      address or for nothing coming back;
  *   4  MF_Request: any nonzero status;
- *   5  the reply came from another address, or nothing came back (the usb library
- *      accepted fewer bytes than sent, read nothing, or is missing or lacks one of its
- *      two procedures); ISO15693_GetSysInfo: a reply LEN other than 10 (hex);
- *      ISO15693_GetMulSecurity: a first data byte other than the block count;
+ *   5  the reply came from another address, or no whole reply came back: the usb library
+ *      accepted fewer bytes than sent, is missing or lacks one of its two procedures, or
+ *      its read did not deliver a frame with LEN 01 or more and the end byte BB at byte
+ *      LEN + 4 (whatever count it reported); ISO15693_GetSysInfo: a reply LEN other than
+ *      10 (hex); ISO15693_GetMulSecurity: a first data byte other than the block count;
  *   10 an argument out of range (counts, pages, or a frame that would not fit the
  *      256-byte send buffer), nothing sent.
  * MF_TypeATransCOSCmd returns the reply's LEN instead of the status. Byte-valued
  * arguments travel as int; buffers belong to the caller and must hold what each operation
- * writes. GetRecData returns 0 at once. Calls must not overlap.
+ * writes: where the reply decides how much, the largest count stands beside the operation
+ * (a reply frame is at most 248 bytes, LEN at most F3). A frame of more than 248 bytes
+ * needs a usb library that carries longer frames; ours refuses it, and the operation
+ * returns 5. GetRecData returns 0 at once. Calls must not overlap.
  *
  * The serial build (tavi.h) exports some of the same names: a program uses one build.
  * examples/tavi_usb_example.c is a first client. */
@@ -73,38 +77,44 @@ TAVI_USB_API int TAVI_USB_CALL ControlLED(int freq, int duration, unsigned char*
 TAVI_USB_API int TAVI_USB_CALL ControlBuzzer(int freq, int duration, unsigned char* data1);
 /* The version bytes, the BCC and the end byte: LEN + 1 bytes (at most 244). */
 TAVI_USB_API int TAVI_USB_CALL GetVersionNum(unsigned char* data);
+/* The card's answer, LEN - 1 bytes, at least one (at most 242). */
 TAVI_USB_API int TAVI_USB_CALL TypeB_Request(unsigned char* data);
 TAVI_USB_API int TAVI_USB_CALL Type_B(unsigned char* data);
-/* cardlength at most 248; data receives LEN - 1 bytes (at most 244). */
+/* cardlength at most 248 (240 through our usb library); data receives LEN - 1 bytes
+ * (at most 242). */
 TAVI_USB_API int TAVI_USB_CALL MF_Restore(int mode, int cardlength, unsigned char* data);
 TAVI_USB_API int TAVI_USB_CALL MF_Getsnr(int mode, int halt, unsigned char* snr1, unsigned char* value4);
-/* num_length at most 248. */
+/* num_length at most 248 (240 through our usb library). */
 TAVI_USB_API int TAVI_USB_CALL ISO15693_WriteUserInfo(int num_blk, int num_length, const unsigned char* data);
 /* mode: READER_MIFARE_* bits. snr: the 6-byte key in, the 4-byte card serial number out.
  * num_blk 1 to 15 in full (16 bytes each into data; after status 01 the error code in data[0]). */
 TAVI_USB_API int TAVI_USB_CALL MF_Read(int mode, int blk_add, int num_blk, unsigned char* snr, unsigned char* data);
-/* num_blk 1 to 15. */
+/* num_blk 1 to 15 (1 to 14 through our usb library). */
 TAVI_USB_API int TAVI_USB_CALL MF_Write(int mode, int blk_add, int num_blk, unsigned char* snr, unsigned char* data);
 TAVI_USB_API int TAVI_USB_CALL MF_InitValue(int mode, int sec_num, unsigned char* snr, const unsigned char* value4);
 TAVI_USB_API int TAVI_USB_CALL MF_Dec(int mode, int sec_num, unsigned char* snr, unsigned char* value4);
 TAVI_USB_API int TAVI_USB_CALL MF_Inc(int mode, int sec_num, unsigned char* snr, unsigned char* value4);
 
-/* ISO 15693. The 8-byte uid (lowest byte first) is sent when flags is 22 (hex). */
+/* ISO 15693. The 8-byte uid (lowest byte first) is sent when flags is 22 (hex).
+ * ISO15693_Read: data receives LEN - 1 bytes (at most 242). */
 TAVI_USB_API int TAVI_USB_CALL ISO15693_Read(int flags, int blk_add, int num_blk, const unsigned char* uid8, unsigned char* data);
-/* num_blk at most 59 with the uid, 61 without. */
+/* num_blk at most 59 with the uid, 61 without (57 and 59 through our usb library). */
 TAVI_USB_API int TAVI_USB_CALL ISO15693_Write(int flags, int blk_add, int num_blk, const unsigned char* uid8, unsigned char* data);
 TAVI_USB_API int TAVI_USB_CALL ISO15693_Lock(int flags, int num_blk, const unsigned char* uid8, unsigned char* data1);
 
-/* Transparent commands, cmdSize at most 249. */
+/* Transparent commands, cmdSize at most 249 (241 through our usb library). data receives
+ * LEN bytes, the response and the BCC (at most 243: TypeB_TransCOS); cmdSize bytes from the
+ * reply's LEN on (MF_TypeATransCOSCmd); LEN - 1 bytes (at most 242: ISO15693_TransCOSCmd). */
 TAVI_USB_API int TAVI_USB_CALL TypeB_TransCOS(const unsigned char* cmd, int cmdSize, unsigned char* data);
 TAVI_USB_API int TAVI_USB_CALL MF_TypeATransCOSCmd(const unsigned char* cmd, int cmdSize, unsigned char* data);
 TAVI_USB_API int TAVI_USB_CALL ISO15693_TransCOSCmd(const unsigned char* cmd, int cmdSize, unsigned char* data);
 
 /* The system information from r[4], the BCC and the end byte: 17 bytes. */
 TAVI_USB_API int TAVI_USB_CALL ISO15693_GetSysInfo(int flag, const unsigned char* uid8, unsigned char* data);
-/* The block count, the security status bytes, the BCC and the end byte: LEN + 1 bytes. */
+/* The block count, the security status bytes, the BCC and the end byte: LEN + 1 bytes,
+ * at most blkNum + 3 (blkNum's low byte). */
 TAVI_USB_API int TAVI_USB_CALL ISO15693_GetMulSecurity(int flag, int blkAddr, int blkNum, const unsigned char* uid8, unsigned char* data);
-/* Cardnumber receives the tag count, data 10 bytes per tag (at most 24 tags). */
+/* Cardnumber receives the tag count, data 10 bytes per tag (at most 24 tags: 240 bytes). */
 TAVI_USB_API int TAVI_USB_CALL ISO15693_Inventory(unsigned char* Cardnumber, unsigned char* data);
 TAVI_USB_API int TAVI_USB_CALL ISO15693_StayQuiet(int flags, const unsigned char* uid8, unsigned char* data1);
 TAVI_USB_API int TAVI_USB_CALL ISO15693_Select(int flags, const unsigned char* uid8, unsigned char* data1);

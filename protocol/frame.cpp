@@ -91,6 +91,21 @@ bool serialReplyPasses(std::span<const std::uint8_t> received)
     return x == 0x00 || x == 0x10;
 }
 
+bool replyCoversLen(std::span<const std::uint8_t> received)
+{
+    if (received.size() <= frame_pos::Len) return false;
+    std::size_t len = received[frame_pos::Len];
+    return len >= 1 && received.size() >= len + kFrameOverhead;
+}
+
+std::span<const std::uint8_t> usbReplyFrame(std::span<const std::uint8_t> buffer)
+{
+    if (!replyCoversLen(buffer)) return {};
+    std::size_t frame = std::size_t{buffer[frame_pos::Len]} + kFrameOverhead;
+    if (buffer[frame - 1] != kUsbDelimiters.end) return {};
+    return buffer.first(frame);
+}
+
 bool usbReplyAddressOk(std::span<const std::uint8_t> received)
 {
     return received.size() >= 2 && received[frame_pos::Address] == 0x00;

@@ -95,8 +95,18 @@ std::span<const std::uint8_t> replyData(std::span<const std::uint8_t> received);
 // Fewer than two bytes fail.
 bool serialReplyPasses(std::span<const std::uint8_t> received);
 
+// A reply that holds as many bytes as its LEN announces (LEN + 5 or more) and LEN 01 or
+// more. Anything shorter stopped before its end, and LEN 00 leaves no status byte.
+bool replyCoversLen(std::span<const std::uint8_t> received);
+
 // usb library: the reply's address byte must be 00. Fewer than two bytes fail.
 bool usbReplyAddressOk(std::span<const std::uint8_t> received);
+
+// usb library: the reply frame at the start of a read buffer, LEN + 5 bytes, when LEN is 01
+// or more and the end byte BB stands at byte LEN + 4 inside the buffer; empty otherwise.
+// The buffer is filled with a byte other than BB before each read, so a read that stopped
+// short (whatever count it reports) leaves no end byte where its LEN puts it.
+std::span<const std::uint8_t> usbReplyFrame(std::span<const std::uint8_t> buffer);
 
 enum class HidReplyCheck : std::uint8_t {
     Ok,

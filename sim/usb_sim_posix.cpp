@@ -4,6 +4,7 @@
 #include "sim/field_description.h"
 #include "sim/virtual_reader.h"
 
+#include "protocol/frame.h"
 #include "protocol/hex_text.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ struct UsbState {
     sim::Bytes reply;           // waiting for hidReadData
     bool shortWrite = false;    // the next write accepts one byte fewer and exchanges nothing
     bool readNothing = false;   // the next read writes nothing
+    std::optional<std::size_t> readShort;  // the next read writes only this many bytes
 };
 
 void startReader(UsbState& s)
@@ -63,6 +65,15 @@ std::optional<sim::Bytes> hexArgument(std::string_view text)
     return reader::hexPairsToBytes(digits);
 }
 
+// A decimal count up to `largest`.
+std::optional<std::size_t> countArgument(std::string_view text, std::size_t largest)
+{
+    std::size_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n > largest) return std::nullopt;
+    return n;
+}
+
 std::optional<std::uint8_t> byteArgument(std::string_view text)
 {
     auto bytes = hexArgument(text);
@@ -77,6 +88,7 @@ std::optional<std::string> control(UsbState& s, std::string_view command)
         startReader(s);
         s.reply.clear();
         s.shortWrite = s.readNothing = false;
+        s.readShort.reset();
         return "";
     }
     sim::VirtualReader* reader = readerOf(s);  // after a reset, which replaces the reader
@@ -109,6 +121,10 @@ std::optional<std::string> control(UsbState& s, std::string_view command)
     if (command == "script shortwrite") return s.shortWrite = true, "";
     if (command == "script readnothing") return s.readNothing = true, "";
     if (command == "script clear") return r.clearScript(), "";
+    if (startsWith(command, "script shortread", arg)) {
+        s.readShort = countArgument(arg, reader::kHidFrameBytes);
+        return s.readShort ? std::optional<std::string>("") : std::nullopt;
+    }
     if (startsWith(command, "script reply", arg)) {
         auto bytes = hexArgument(arg);
         if (!bytes) return std::nullopt;
@@ -134,10 +150,9 @@ std::optional<std::string> control(UsbState& s, std::string_view command)
         return "";
     }
     if (startsWith(command, "script toolong", arg)) {
-        std::size_t n = 0;
-        auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
-        if (ec != std::errc() || end != arg.data() + arg.size() || n > 65536) return std::nullopt;
-        r.scriptTooLong(n);
+        auto n = countArgument(arg, 65536);
+        if (!n) return std::nullopt;
+        r.scriptTooLong(*n);
         return "";
     }
     return std::nullopt;
@@ -149,6 +164,8 @@ SIM_USB_EXPORT int hidWriteData(int device, int count, unsigned char* bytes)
 {
     (void)device;
     if (count < 0 || (count > 0 && !bytes)) return 0;
+    // Like our usb library: one feature report carries at most 248 frame bytes.
+    if (static_cast<std::size_t>(count) > reader::kHidFrameBytes) return 0;
     UsbState& s = state();
     std::unique_lock lock(s.mutex);
     if (s.shortWrite) {
@@ -170,8 +187,9 @@ SIM_USB_EXPORT int hidReadData(int device, int count, unsigned char* buffer)
     UsbState& s = state();
     std::lock_guard lock(s.mutex);
     sim::Bytes reply = std::exchange(s.reply, {});
+    std::optional<std::size_t> cut = std::exchange(s.readShort, std::nullopt);
     if (std::exchange(s.readNothing, false) || count <= 0 || !buffer) return 0;
-    std::size_t n = std::min(reply.size(), static_cast<std::size_t>(count));
+    std::size_t n = std::min({reply.size(), static_cast<std::size_t>(count), cut.value_or(reply.size())});
     std::copy_n(reply.begin(), n, buffer);
     return static_cast<int>(n);
 }

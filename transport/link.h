@@ -18,7 +18,9 @@ struct Timing {
 
 // The outcome of one exchange: a failure (a library result code: the frame could not be
 // sent, or nothing usable came back), or a view of the reply bytes, valid until the link's
-// next exchange.
+// next exchange. The bytes are one whole reply frame (LEN 01 or more, at least LEN + 5
+// bytes), or none when no reply frame came back and the link has no result of its own for
+// that (the usb library).
 struct LinkReply {
     int failure = 0;
     std::span<const std::uint8_t> bytes;

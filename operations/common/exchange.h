@@ -42,16 +42,18 @@ struct Outcome {
 };
 
 // Sends the request to `address` and takes the reply. A refused request (a missing buffer,
-// or one too long for the send buffer) gives 10 before the link is touched. A reply too
-// short to hold a status byte (02 00 and 02 10 xx pass the serial check) is no answer: 7.
+// or one too long for the send buffer) gives 10 before the link is touched. A link hands
+// back whole reply frames only; when no frame came back and the link has no result of its
+// own for that (the usb library), that reads like a reply from another address, as the
+// short write of the usb library's contract does.
 template <class Link>
 Outcome exchange(Link& link, std::uint8_t address, const Request& request, Timing timing = {})
 {
     if (request.refused()) return {api_status::OutOfRange};
     transport::LinkReply got = link.exchange(address, request.body(), timing);
     if (got.failure != 0) return {got.failure};
+    if (!replyCoversLen(got.bytes)) return {0, true, ReplyView({})};
     ReplyView reply(got.bytes);
-    if (!reply.has(frame_pos::Status)) return {api_status::CheckFailed};
     return {0, reply.at(frame_pos::Address) != address, reply};
 }
 

@@ -97,9 +97,7 @@ void typeBAnswer(const ReplyView& r, std::uint8_t* out)
     else if (r.failed()) r.copy(D, 1, out);
 }
 
-void typeBTransCos(const ReplyView& r, std::uint8_t* out) { r.copy(D, std::max<std::size_t>(r.len(), 1), out); }
-
-void typeBTransCosUsb(const ReplyView& r, std::uint8_t* out) { r.copy(D, r.len(), out); }
+void typeBTransCos(const ReplyView& r, std::uint8_t* out) { r.copy(D, r.len(), out); }
 
 void typeATransCos(const ReplyView& r, std::uint8_t* out, int count)
 {
@@ -137,13 +135,6 @@ bool iso15693Security(const ReplyView& r, std::uint8_t* out, int blkNum)
 {
     if (!r.has(D) || r.at(D) != low(blkNum)) return false;
     r.copy(D, static_cast<std::size_t>(low(blkNum)) + 3, out);
-    return true;
-}
-
-bool iso15693SecurityUsb(const ReplyView& r, std::uint8_t* out, int blkNum)
-{
-    if (r.at(D) != low(blkNum)) return false;
-    r.copy(D, r.len() + 1u, out);
     return true;
 }
 

@@ -59,10 +59,8 @@ void lenMinusOne(const ReplyView& r, std::uint8_t* out);
 void throughEnd(const ReplyView& r, std::uint8_t* out);
 // 09, 0A: 00 gives LEN - 1 bytes from r[4], at least one; 01 the error code in out[0].
 void typeBAnswer(const ReplyView& r, std::uint8_t* out);
-// 0D type B: any status: LEN bytes from r[4] (the response and the BCC), at least one.
+// 0D type B: any status: LEN bytes from r[4] (the response and the BCC).
 void typeBTransCos(const ReplyView& r, std::uint8_t* out);
-// 0D type B, USB build: any status: LEN bytes from r[4], none when LEN is 00.
-void typeBTransCosUsb(const ReplyView& r, std::uint8_t* out);
 // 0D type A: any status: `count` bytes from r[2] (LEN, status, response).
 void typeATransCos(const ReplyView& r, std::uint8_t* out, int count);
 // 1D: any status: LEN - 1 bytes from r[4], at least one.
@@ -78,11 +76,10 @@ void iso15693ReadUsb(const ReplyView& r, std::uint8_t* out);
 // 1B: any status: out[0] := r[4]; with LEN 10 (hex) also the 17 bytes from r[4] (15
 // information bytes, BCC and end byte). False for any other LEN: not the reply asked for.
 bool iso15693SysInfo(const ReplyView& r, std::uint8_t* out17);
-// 1C, serial build: blkNum + 3 bytes from r[4] (the count, a status byte per block, BCC
-// and end byte). False when r[4] is not the block count: not the reply asked for.
+// 1C: from r[4] the count, a status byte per block, BCC and end byte, at most blkNum + 3
+// bytes, as many as the caller asked for. False when r[4] is not the block count: not the
+// reply asked for.
 bool iso15693Security(const ReplyView& r, std::uint8_t* out, int blkNum);
-// 1C, USB build: as above, but LEN + 1 bytes from r[4].
-bool iso15693SecurityUsb(const ReplyView& r, std::uint8_t* out, int blkNum);
 // 12: 01 gives the error code in data[0].
 void iso15693Write(const ReplyView& r, std::uint8_t* data);
 // 10: the tag count and, after 00, 10 bytes per tag from r[5]. Only whole records that

@@ -238,7 +238,7 @@ READER_EXPORT TypeB_TransCOS(const unsigned char* cmd, int cmdSize, unsigned cha
 {
     return shielded([&] {
         return run(request::transCos(Command::TypeB_TransCOS, cmd, cmdSize),
-                   [&](const ReplyView& r) { copies::typeBTransCosUsb(r, data); });
+                   [&](const ReplyView& r) { copies::typeBTransCos(r, data); });
     });
 }
 
@@ -278,7 +278,7 @@ READER_EXPORT ISO15693_GetMulSecurity(int flag, int blkAddr, int blkNum, const u
 {
     return shielded([&] {
         return run(request::iso15693GetMulSecurity(flag, blkAddr, blkNum, uid8), [&](const ReplyView& r) -> CopyResult {
-            if (!copies::iso15693SecurityUsb(r, data, blkNum)) return api_status::AddressMismatch;
+            if (!copies::iso15693Security(r, data, blkNum)) return api_status::AddressMismatch;
             return kReplyStatus;
         });
     });

@@ -117,25 +117,63 @@ TEST(ReplyData, IsCutToTheBytesReceived)
     EXPECT_TRUE(replyData(Bytes{0xAA, 0x00}).empty());
 }
 
-TEST(SerialReplyCheck, AcceptsXorZeroOrTenOnly)
+// The check byte test (XOR 00 or 10, end byte not examined) and the length test (LEN 01 or
+// more, at least LEN + 5 bytes) that a serial reply must both pass.
+TEST(SerialReplyCheck, XorZeroOrTenAndTheBytesLenAnnounces)
 {
     struct Case {
         Bytes reply;
         bool passes;
+        bool covers;
         const char* what;
     };
     const Case cases[] = {
-        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, true, "status 01 code 83 from 05"},
-        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x95, 0x03}, true, "check off by 10"},
-        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x84, 0x03}, false, "check off by 01"},
-        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x85, 0xEE}, true, "end byte not examined"},
-        {{0x12, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, true, "start byte 12 lands on 10"},
-        {{0xAA, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, false, "wrong start byte"},
-        {{0x02, 0x02}, true, "two bytes: start alone"},
-        {{0x02}, false, "one byte"},
-        {{}, false, "nothing"},
+        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, true, true, "status 01 code 83 from 05"},
+        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x95, 0x03}, true, true, "check off by 10"},
+        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x84, 0x03}, false, true, "check off by 01"},
+        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x85, 0xEE}, true, true, "end byte not examined"},
+        {{0x12, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, true, true, "start byte 12 lands on 10"},
+        {{0xAA, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03}, false, true, "wrong start byte"},
+        {{0x02, 0x05, 0x02, 0x01, 0x83, 0x85, 0x03, 0x00}, false, true, "a byte more than LEN says"},
+        {{0x02, 0x00, 0x0A, 0x00, 0x0A, 0x03}, true, false, "LEN 0A, six bytes"},
+        {{0x02, 0x05, 0x03, 0x01, 0x83, 0x84, 0x03}, true, false, "one byte short"},
+        {{0x02, 0x00, 0x00, 0x00, 0x00, 0x03}, true, false, "LEN 00"},
+        {{0x02, 0x02}, true, false, "two bytes: start alone"},
+        {{0x02}, false, false, "one byte"},
+        {{}, false, false, "nothing"},
     };
-    for (const auto& c : cases) EXPECT_EQ(serialReplyPasses(c.reply), c.passes) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_EQ(serialReplyPasses(c.reply), c.passes) << c.what;
+        EXPECT_EQ(replyCoversLen(c.reply), c.covers) << c.what;
+    }
+}
+
+TEST(UsbReplyFrame, TakenOnlyWithItsEndByteWhereLenPutsIt)
+{
+    Bytes buffer(248, 0x01);
+    Bytes frame = buildFrame(Carrier::Usb, 0, 0x00, Bytes{1, 2, 3});
+    std::copy(frame.begin(), frame.end(), buffer.begin());
+    EXPECT_EQ(Bytes(usbReplyFrame(buffer).begin(), usbReplyFrame(buffer).end()), frame);
+
+    struct Case {
+        Bytes start;
+        const char* what;
+    };
+    const Case refused[] = {
+        {{0xAA, 0x00, 0x0A, 0x00}, "LEN 0A, the read stopped after four bytes"},
+        {{0xAA, 0x00, 0x00, 0x00, 0x00, 0xBB}, "LEN 00"},
+        {{0xAA, 0x00, 0x01, 0x00, 0x01, 0x01, 0xBB}, "end byte one place late"},
+        {{0xAA, 0x00, 0xF4}, "LEN F4 puts the end byte past 248 bytes"},
+    };
+    for (const auto& c : refused) {
+        Bytes b(248, 0x01);
+        std::copy(c.start.begin(), c.start.end(), b.begin());
+        EXPECT_TRUE(usbReplyFrame(b).empty()) << c.what;
+    }
+    Bytes longest(248, 0x01);
+    longest[2] = 0xF3;
+    longest[247] = 0xBB;
+    EXPECT_EQ(usbReplyFrame(longest).size(), 248u) << "LEN F3 ends at byte 247";
 }
 
 TEST(UsbReplyCheck, WantsAddressZero)

@@ -34,7 +34,32 @@ bool isCurrent(sim::VirtualReader& reader, int)
 
 }  // namespace
 
-class SharedFailures : public SerialReader {};
+// A scripted reply, the call it answers, its result and what the caller's buffers then start
+// with (nothing written: empty).
+struct ReplyCase {
+    const char* what;
+    Call call;
+    Bytes reply;
+    int result;
+    Bytes a = {};
+    Bytes b = {};
+};
+
+class SharedFailures : public SerialReader {
+protected:
+    void expectReplies(std::span<const ReplyCase> cases)
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            makeCurrent(handle);
+            reader.scriptReply(c.reply);
+            Buffers x;
+            EXPECT_EQ(c.call(handle, x), c.result);
+            EXPECT_TRUE(startsWith(x.a, c.a));
+            EXPECT_TRUE(startsWith(x.b, c.b));
+        }
+    }
+};
 
 TEST_F(SharedFailures, NoReplyFailedCheckAndForeignAddress)
 {
@@ -226,29 +251,44 @@ TEST_F(SharedFailures, LargestCountsStillGoOut)
     }
 }
 
-// Replies whose LEN or counts point past what arrived, or past what the caller provides.
+// A reply that stops before the LEN + 5 bytes it announces, or whose LEN is 00, fails the
+// check even when its check byte passes: nothing is copied.
+TEST_F(SharedFailures, RepliesShorterThanTheirLenOrWithLenZeroFailTheCheck)
+{
+    const Bytes four{1, 2, 3, 4};
+    const Bytes lie = lyingReply(0xFF, 0x00, four);
+    const Bytes lenZero = lyingReply(0x00, 0x00, {});
+    const ReplyCase cases[] = {
+        {"API_GetSerNum, LEN 0A and six bytes", [](int h, Buffers& x) { return TAVI(API_GetSerNum)(h, 0, x.a.data()); },
+         {0x02, 0x00, 0x0A, 0x00, 0x0A, 0x03}, 7},
+        {"API_GetSerNum, one byte short", [](int h, Buffers& x) { return TAVI(API_GetSerNum)(h, 0, x.a.data()); },
+         lyingReply(0x0B, 0x00, repeat(0x10, 9)), 7},
+        {"MF_Halt, LEN 00", [](int h, Buffers&) { return TAVI(MF_Halt)(h, 0); }, lenZero, 7},
+        {"MF_Request, LEN 00", [](int h, Buffers& x) { return TAVI(MF_Request)(h, 0, 0, x.a.data()); }, lenZero, 4},
+        {"RequestType_B, LEN 00", [](int h, Buffers& x) { return TAVI(RequestType_B)(h, 0, x.a.data()); }, lenZero, 7},
+        {"RequestType_B, LEN FF", [](int h, Buffers& x) { return TAVI(RequestType_B)(h, 0, x.a.data()); }, lie, 7},
+        {"API_ISO15693Read, LEN FF", [](int h, Buffers& x) { return TAVI(API_ISO15693Read)(h, 0, 2, 0, 1, nullptr, x.a.data()); }, lie, 7},
+        {"API_ISO15693TransCOSCmd, LEN FF", [](int h, Buffers& x) { unsigned char c = 1; return TAVI(API_ISO15693TransCOSCmd)(h, 0, &c, 1, x.a.data()); }, lie, 7},
+        {"type B transparent, LEN FF", [](int h, Buffers& x) { unsigned char c = 1; return TAVI(API_ISO14443TypeBTransCOSCmd)(h, 0, &c, 1, x.a.data()); }, lie, 7},
+        {"type A transparent, LEN FF", [](int h, Buffers& x) { Bytes c(40, 1); return TAVI(API_ISO14443TypeATransCOSCmd)(h, 0, c.data(), 40, x.a.data()); }, lie, 7},
+        {"MF_Restore, LEN FF", [](int h, Buffers& x) { return TAVI(MF_Restore)(h, 0, 0, 0, x.a.data()); }, lie, 7},
+        {"API_PCDRead, LEN FF", [](int h, Buffers& x) { return TAVI(API_PCDRead)(h, 0, 0, 4, 1, x.b.data(), x.a.data()); }, lie, 7},
+        {"ISO15693_Inventory, LEN FF", [](int h, Buffers& x) { return TAVI(ISO15693_Inventory)(h, 0, x.a.data(), x.b.data()); }, lie, 7},
+        {"API_QZReadRecord, LEN FF", [](int, Buffers& x) { return TAVI(API_QZReadRecord)(0, 1, 100, x.a.data()); }, lie, 7},
+        {"QXL_Read, LEN FF", [](int h, Buffers& x) { return TAVI(QXL_Read)(h, 0, 0, 4, 1, x.b.data(), x.a.data(), &x.n, x.b.data() + 100); }, lie, 7},
+    };
+    expectReplies(cases);
+}
+
+// Replies whose counts point past what arrived, or past what the caller provides.
 TEST_F(SharedFailures, CopiesStayWithinTheBytesReceivedAndTheCallersBuffer)
 {
     const Bytes four{1, 2, 3, 4};
-    struct Case {
-        const char* what;
-        Call call;
-        Bytes reply;
-        int result;
-        Bytes a;
-        Bytes b = {};
-    };
-    const Bytes lie = lyingReply(0xFF, 0x00, four);
-    const Bytes inventory = lyingReply(0xFF, 0x00, cat({{30}, Bytes(249, 0x71)}));  // 256 bytes
-    const Case cases[] = {
-        {"RequestType_B, LEN FF", [](int h, Buffers& x) { return TAVI(RequestType_B)(h, 0, x.a.data()); }, lie, 0, from(lie, 4)},
-        {"API_ISO15693Read, LEN FF", [](int h, Buffers& x) { return TAVI(API_ISO15693Read)(h, 0, 2, 0, 1, nullptr, x.a.data()); }, lie, 0, from(lie, 4)},
-        {"API_ISO15693TransCOSCmd, LEN FF", [](int h, Buffers& x) { unsigned char c = 1; return TAVI(API_ISO15693TransCOSCmd)(h, 0, &c, 1, x.a.data()); }, lie, 0, from(lie, 4)},
-        {"type B transparent, LEN FF", [](int h, Buffers& x) { unsigned char c = 1; return TAVI(API_ISO14443TypeBTransCOSCmd)(h, 0, &c, 1, x.a.data()); }, lie, 0, from(lie, 4)},
-        {"type A transparent, count beyond the reply", [](int h, Buffers& x) { Bytes c(40, 1); return TAVI(API_ISO14443TypeATransCOSCmd)(h, 0, c.data(), 40, x.a.data()); }, lie, 0xFF, from(lie, 2)},
-        {"MF_Restore, LEN FF", [](int h, Buffers& x) { return TAVI(MF_Restore)(h, 0, 0, 0, x.a.data()); }, lie, 0, from(lie, 4)},
-        {"ReadUserInfo, count beyond the reply", [](int h, Buffers& x) { return TAVI(ReadUserInfo)(h, 0, 0, 200, x.a.data()); }, lie, 0, from(lie, 4)},
-        {"LEN 00: one byte", [](int h, Buffers& x) { return TAVI(RequestType_B)(h, 0, x.a.data()); }, lyingReply(0x00, 0x00, {}), 0, {0x00}},
+    const Bytes shortReply = reply(0x00, four);
+    const Bytes inventory = reply(0x00, cat({{30}, Bytes(249, 0x71)}));  // LEN FB, 256 bytes
+    const ReplyCase cases[] = {
+        {"type A transparent, count beyond the reply", [](int h, Buffers& x) { Bytes c(40, 1); return TAVI(API_ISO14443TypeATransCOSCmd)(h, 0, c.data(), 40, x.a.data()); }, shortReply, 5, from(shortReply, 2)},
+        {"ReadUserInfo, count beyond the reply", [](int h, Buffers& x) { return TAVI(ReadUserInfo)(h, 0, 0, 200, x.a.data()); }, shortReply, 0, from(shortReply, 4)},
         {"API_PCDRead: no more than the blocks asked for", [](int h, Buffers& x) { std::fill_n(x.a.begin(), 6, 0xFF); return TAVI(API_PCDRead)(h, 0, 0, 4, 1, x.a.data(), x.b.data()); },
          reply(0x00, cat({four, repeat(0x40, 32)})), 0, {1, 2, 3, 4, 0xFF, 0xFF}, repeat(0x40, 16)},
         {"API_PCDRead: a short reply", [](int h, Buffers& x) { std::fill_n(x.a.begin(), 6, 0xFF); return TAVI(API_PCDRead)(h, 0, 0, 4, 2, x.a.data(), x.b.data()); },
@@ -268,15 +308,7 @@ TEST_F(SharedFailures, CopiesStayWithinTheBytesReceivedAndTheCallersBuffer)
         {"API_QZReadRecord: the record bytes that arrived", [](int, Buffers& x) { return TAVI(API_QZReadRecord)(0, 1, 100, x.a.data()); },
          reply(0x00, {0x01, 0x64, 0xD0, 0xD1}), 0, from(reply(0x00, {0x01, 0x64, 0xD0, 0xD1}), 6)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        makeCurrent(handle);
-        reader.scriptReply(c.reply);
-        Buffers x;
-        EXPECT_EQ(c.call(handle, x), c.result);
-        EXPECT_TRUE(startsWith(x.a, c.a));
-        EXPECT_TRUE(startsWith(x.b, c.b));
-    }
+    expectReplies(cases);
 }
 
 class Line : public SerialReader {};

@@ -158,36 +158,49 @@ TEST_F(TaviUsb, RefusedArgumentsSendNothingAndTouchNothing)
     EXPECT_TRUE(out.untouched());
 }
 
-TEST_F(TaviUsb, TheLargestCountsFillTheSendBuffer)
+// Frames above 248 bytes are more than our usb library (and the simulated one) carries in
+// a feature report: it refuses them, nothing reaches the reader, and the export reads that
+// like a short write. The largest counts it carries still go out.
+TEST_F(TaviUsb, FramesAbove248BytesNeedAUsbLibraryThatCarriesThem)
 {
-    Buffers out;
     Bytes big(1024, 0x11);
     Bytes uid = kUid;
-    Bytes key = kKey;
-    key.resize(16);
     struct Case {
         const char* what;
-        std::function<int()> call;
+        std::function<int(Buffers&)> call;
         std::size_t frameSize;
-        std::uint8_t len;
     };
     const std::vector<Case> cases = {
-        {"MF_Write 15", [&] { return TAVI_USB(MF_Write)(1, 4, 15, key.data(), big.data()); }, 255, 0xFA},
-        {"MF_Restore 248", [&] { return TAVI_USB(MF_Restore)(1, 248, big.data()); }, 256, 0xFB},
-        {"WriteUserInfo 248", [&] { return TAVI_USB(ISO15693_WriteUserInfo)(0, 248, big.data()); }, 256, 0xFB},
-        {"ISO15693_Write 59 with UID", [&] { return TAVI_USB(ISO15693_Write)(0x22, 0, 59, uid.data(), big.data()); }, 253, 0xF8},
-        {"ISO15693_Write 61", [&] { return TAVI_USB(ISO15693_Write)(0x02, 0, 61, uid.data(), big.data()); }, 253, 0xF8},
-        {"TypeB_TransCOS 249", [&] { return TAVI_USB(TypeB_TransCOS)(big.data(), 249, out.a.data()); }, 256, 0xFB},
+        {"MF_Write 15", [&](Buffers& o) { return TAVI_USB(MF_Write)(1, 4, 15, o.a.data(), big.data()); }, 255},
+        {"MF_Write 14", [&](Buffers& o) { return TAVI_USB(MF_Write)(1, 4, 14, o.a.data(), big.data()); }, 239},
+        {"MF_Restore 248", [&](Buffers& o) { return TAVI_USB(MF_Restore)(1, 248, o.a.data()); }, 256},
+        {"MF_Restore 240", [&](Buffers& o) { return TAVI_USB(MF_Restore)(1, 240, o.a.data()); }, 248},
+        {"WriteUserInfo 248", [&](Buffers&) { return TAVI_USB(ISO15693_WriteUserInfo)(0, 248, big.data()); }, 256},
+        {"WriteUserInfo 240", [&](Buffers&) { return TAVI_USB(ISO15693_WriteUserInfo)(0, 240, big.data()); }, 248},
+        {"ISO15693_Write 59 with UID", [&](Buffers& o) { return TAVI_USB(ISO15693_Write)(0x22, 0, 59, uid.data(), o.a.data()); }, 253},
+        {"ISO15693_Write 57 with UID", [&](Buffers& o) { return TAVI_USB(ISO15693_Write)(0x22, 0, 57, uid.data(), o.a.data()); }, 245},
+        {"ISO15693_Write 61", [&](Buffers& o) { return TAVI_USB(ISO15693_Write)(0x02, 0, 61, uid.data(), o.a.data()); }, 253},
+        {"ISO15693_Write 59", [&](Buffers& o) { return TAVI_USB(ISO15693_Write)(0x02, 0, 59, uid.data(), o.a.data()); }, 245},
+        {"TypeB_TransCOS 249", [&](Buffers& o) { return TAVI_USB(TypeB_TransCOS)(big.data(), 249, o.a.data()); }, 256},
+        {"TypeB_TransCOS 241", [&](Buffers& o) { return TAVI_USB(TypeB_TransCOS)(big.data(), 241, o.a.data()); }, 248},
+        {"MF_TypeATransCOSCmd 249", [&](Buffers& o) { return TAVI_USB(MF_TypeATransCOSCmd)(big.data(), 249, o.a.data()); }, 256},
+        {"ISO15693_TransCOSCmd 249", [&](Buffers& o) { return TAVI_USB(ISO15693_TransCOSCmd)(big.data(), 249, o.a.data()); }, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         control("requests clear");
-        c.call();
+        Buffers out;
+        out.a.fill(0x11);
+        int result = c.call(out);
         std::vector<Bytes> sent = requests();
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].size(), c.frameSize);
-        EXPECT_EQ(sent[0][2], c.len);
-        EXPECT_EQ(sent[0].back(), 0xBB);
+        if (c.frameSize > 248) {
+            EXPECT_EQ(result, 5);
+            EXPECT_TRUE(sent.empty());
+        } else {
+            EXPECT_NE(result, 5);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].size(), c.frameSize);
+        }
     }
 }
 
@@ -446,6 +459,14 @@ TEST_F(TaviUsb, ReplyLengthsDecideTheCopies)
     EXPECT_EQ(TAVI_USB(ISO15693_GetMulSecurity)(0x02, 0, 4, uid.data(), out.a.data()), 0);
     EXPECT_EQ(hexOf(out.a.data(), 7), hexOf(security.data() + 4, 7));
     EXPECT_EQ(out.a[7], kUntouched);
+    // A longer reply fills no more than the block count asked for needs: count, two status
+    // bytes, BCC and end byte.
+    Bytes longer = usbFrameWithLen("0A 00 02 01 00 01 00 01 00 01 00");
+    control("script reply " + hexOf(longer));
+    out = {};
+    EXPECT_EQ(TAVI_USB(ISO15693_GetMulSecurity)(0x02, 0, 2, uid.data(), out.a.data()), 0);
+    EXPECT_EQ(hexOf(out.a.data(), 5), hexOf(longer.data() + 4, 5));
+    EXPECT_EQ(out.a[5], kUntouched);
 
     // Inventory: count and 10 bytes per tag from r[5].
     Bytes inventory = usbFrameWithLen("16 00 02 " + std::string(40, 'A'));
@@ -457,26 +478,32 @@ TEST_F(TaviUsb, ReplyLengthsDecideTheCopies)
     EXPECT_EQ(out.b[20], kUntouched);
 }
 
-TEST_F(TaviUsb, CopiesStayWithinThe248BytesRead)
+TEST_F(TaviUsb, CopiesStayWithinTheLargestFrame)
 {
     Bytes cmd(256, 0x00);
-    // LEN FF and a tag count of 48: more than the 248 bytes that are read.
-    Bytes longReply = {0xAA, 0x00, 0xFF, 0x00, 0x30};
-    longReply.resize(260, 0x77);
-    const std::string script = "script reply " + hexOf(longReply);
+    // LEN F3 with its end byte at 247: the longest frame that 248 bytes hold. Its tag
+    // count of 48 is more than the frame carries.
+    Bytes longest(248, 0x77);
+    longest[0] = 0xAA;
+    longest[1] = 0x00;
+    longest[2] = 0xF3;
+    longest[3] = 0x00;
+    longest[4] = 0x30;
+    longest[247] = 0xBB;
+    const std::string script = "script reply " + hexOf(longest);
     struct Case {
         const char* what;
         std::function<int(Buffers&)> call;
         std::size_t copied;
     };
     const std::vector<Case> cases = {
-        {"MF_Restore", [&](Buffers& o) { return TAVI_USB(MF_Restore)(1, 1, o.a.data()); }, 244},
+        {"MF_Restore", [&](Buffers& o) { return TAVI_USB(MF_Restore)(1, 1, o.a.data()); }, 242},
         {"GetVersionNum", [&](Buffers& o) { return TAVI_USB(GetVersionNum)(o.a.data()); }, 244},
-        {"TypeB_Request", [&](Buffers& o) { return TAVI_USB(TypeB_Request)(o.a.data()); }, 244},
-        {"TypeB_TransCOS", [&](Buffers& o) { return TAVI_USB(TypeB_TransCOS)(cmd.data(), 1, o.a.data()); }, 244},
-        {"ISO15693_TransCOSCmd", [&](Buffers& o) { return TAVI_USB(ISO15693_TransCOSCmd)(cmd.data(), 1, o.a.data()); }, 244},
-        {"MF_TypeATransCOSCmd", [&](Buffers& o) { return TAVI_USB(MF_TypeATransCOSCmd)(cmd.data(), 249, o.a.data()); }, 246},
-        {"ISO15693_Read", [&](Buffers& o) { return TAVI_USB(ISO15693_Read)(0x02, 0, 1, cmd.data(), o.a.data()); }, 244},
+        {"TypeB_Request", [&](Buffers& o) { return TAVI_USB(TypeB_Request)(o.a.data()); }, 242},
+        {"TypeB_TransCOS", [&](Buffers& o) { return TAVI_USB(TypeB_TransCOS)(cmd.data(), 1, o.a.data()); }, 243},
+        {"ISO15693_TransCOSCmd", [&](Buffers& o) { return TAVI_USB(ISO15693_TransCOSCmd)(cmd.data(), 1, o.a.data()); }, 242},
+        {"MF_TypeATransCOSCmd", [&](Buffers& o) { return TAVI_USB(MF_TypeATransCOSCmd)(cmd.data(), 241, o.a.data()); }, 241},
+        {"ISO15693_Read", [&](Buffers& o) { return TAVI_USB(ISO15693_Read)(0x02, 0, 1, cmd.data(), o.a.data()); }, 242},
         {"MF_Read 20 blocks", [&](Buffers& o) {
              Bytes key = kKey;
              return TAVI_USB(MF_Read)(1, 0, 20, key.data(), o.a.data());
@@ -516,18 +543,54 @@ TEST_F(TaviUsb, AShortReplyHandsOutNothingALongerOneLeftBehind)
     EXPECT_EQ(out.a[2], kUntouched);
 }
 
-TEST_F(TaviUsb, AReplyWithLenZeroCopiesNothingSizedByLen)
+// A reply is taken only when its LEN is 01 or more and its end byte BB stands at byte
+// LEN + 4 of what the read delivered; anything else is no reply, whatever an earlier reply
+// left in the buffer: 5 (2 for the system information and the inventory), nothing copied.
+TEST_F(TaviUsb, AReplyThatIsNotAWholeFrameIsNoReply)
 {
     Bytes cmd = hex("00");
-    const std::string script = "script reply AA00000000BB";
-    Buffers out;
-    control(script);
-    EXPECT_EQ(TAVI_USB(MF_Restore)(1, 1, out.a.data()), 0);
-    control(script);
-    EXPECT_EQ(TAVI_USB(ISO15693_TransCOSCmd)(cmd.data(), 1, out.a.data()), 0);
-    control(script);
-    EXPECT_EQ(TAVI_USB(ISO15693_Read)(0x02, 0, 1, cmd.data(), out.a.data()), 0);
-    EXPECT_TRUE(out.untouched());
+    Bytes uid = kUid;
+    Bytes lenFF = {0xAA, 0x00, 0xFF, 0x00, 0x30};
+    lenFF.resize(260, 0x77);
+    Bytes wrongEnd = usbFrameWithLen("0A 00 00 10 20 30 40 50 60 70 80");
+    wrongEnd.back() = 0x03;
+    struct Case {
+        const char* what;
+        std::string script;
+        std::function<int(Buffers&)> call;
+        int result = 5;
+    };
+    auto getSerNum = [&](Buffers& o) { return TAVI_USB(GetSerNum)(o.a.data()); };
+    const std::vector<Case> cases = {
+        {"GetSerNum, the read stops after AA 00 0A 00", "script reply AA000A00", getSerNum},
+        {"GetSerNum, the read stops one byte short", "script shortread 14", getSerNum},
+        {"GetSerNum, end byte 03", "script reply " + hexOf(wrongEnd), getSerNum},
+        {"GetSerNum, LEN FF", "script reply " + hexOf(lenFF), getSerNum},
+        {"ISO15693_Inventory, the read stops after AA 00 20 00", "script reply AA002000",
+         [&](Buffers& o) { return TAVI_USB(ISO15693_Inventory)(o.a.data(), o.b.data()); }, 2},
+        {"ISO15693_GetSysInfo, the read stops one byte short", "script shortread 20",
+         [&](Buffers& o) { return TAVI_USB(ISO15693_GetSysInfo)(0x22, uid.data(), o.a.data()); }, 2},
+        {"MF_Read, the read stops one byte short", "script shortread 25",
+         [&](Buffers& o) { Bytes k = kKey; int r = TAVI_USB(MF_Read)(1, 4, 1, k.data(), o.a.data()); return k == kKey ? r : -999; }},
+        {"MF_Halt, LEN 00", "script reply AA00000000BB", [&](Buffers&) { return TAVI_USB(MF_Halt)(); }},
+        {"MF_Restore, LEN 00", "script reply AA00000000BB", [&](Buffers& o) { return TAVI_USB(MF_Restore)(1, 1, o.a.data()); }},
+        {"ISO15693_TransCOSCmd, LEN 00", "script reply AA00000000BB",
+         [&](Buffers& o) { return TAVI_USB(ISO15693_TransCOSCmd)(cmd.data(), 1, o.a.data()); }},
+        {"MF_TypeATransCOSCmd, LEN 00", "script reply AA00000000BB",
+         [&](Buffers& o) { return TAVI_USB(MF_TypeATransCOSCmd)(cmd.data(), 1, o.a.data()); }},
+    };
+    control("field add iso15693 0102030405060708");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A whole reply of two blocks first, so the buffer holds bytes of it.
+        Bytes key = kKey;
+        Buffers first;
+        ASSERT_EQ(TAVI_USB(MF_Read)(1, 0, 2, key.data(), first.a.data()), 0);
+        control(c.script);
+        Buffers out;
+        EXPECT_EQ(c.call(out), c.result);
+        EXPECT_TRUE(out.untouched());
+    }
 }
 
 // --- Replies from elsewhere, and replies that never came ---------------------------------
@@ -642,13 +705,14 @@ TEST_F(TaviUsbLoading, TheUsbLibraryIsCalledAsItsContractSays)
                std::to_string(count);
     };
 
-    // The frame's 6 bytes out, then one read of 248 bytes; the stub's zeros are a reply
-    // from address 00 with status 00.
+    // The frame's 6 bytes out, then one read of 248 bytes; the stub's zeros hold no frame
+    // (LEN 00), so they are no reply.
     Buffers out;
-    EXPECT_EQ(TAVI_USB(GetSerNum)(out.a.data()), 0);
+    EXPECT_EQ(TAVI_USB(GetSerNum)(out.a.data()), 5);
     ASSERT_EQ(calls(), 2);
     EXPECT_EQ(logged(0), "W 0 6");
     EXPECT_EQ(logged(1), "R 0 248");
+    EXPECT_TRUE(out.untouched());
 
     // Five of the six bytes accepted: no read, the short-write result, nothing copied.
     shortBy(1);
@@ -659,6 +723,40 @@ TEST_F(TaviUsbLoading, TheUsbLibraryIsCalledAsItsContractSays)
     EXPECT_EQ(logged(2), "W 0 6");
     EXPECT_EQ(logged(3), "W 0 9");
     EXPECT_TRUE(out.untouched());
+}
+
+// The count hidReadData reports is not relied on: a whole frame is taken whatever count
+// comes with it, and a read that stops short is no reply even when it reports 248.
+TEST_F(TaviUsbLoading, TheCountTheReadReportsDecidesNothing)
+{
+    load(USB_STUB_LOGGING_PATH);
+    auto scriptRead = reinterpret_cast<void (*)(const unsigned char*, int, int)>(dlsym(usb_, "usbStubScriptRead"));
+    ASSERT_NE(scriptRead, nullptr);
+    Bytes whole = usbFrameWithLen("0A 00 00 10 20 30 40 50 60 70 80");
+    struct Case {
+        const char* what;
+        int delivered;
+        int reported;
+        int result;
+    };
+    const Case cases[] = {
+        {"whole, reported", 15, 15, 0},
+        {"whole, reported as nothing", 15, 0, 0},
+        {"whole, reported as -1", 15, -1, 0},
+        {"four bytes, reported as 248", 4, 248, 5},
+        {"one byte short, reported as whole", 14, 15, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scriptRead(whole.data(), c.delivered, c.reported);
+        Buffers out;
+        EXPECT_EQ(TAVI_USB(GetSerNum)(out.a.data()), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(hexOf(out.a.data(), 9), "001020304050607080");
+        } else {
+            EXPECT_TRUE(out.untouched());
+        }
+    }
 }
 
 TEST_F(TaviUsbLoading, OurUsbLibraryWithoutAReaderWritesShort)

@@ -84,7 +84,9 @@ int SerialLink::receive(std::uint32_t waitMs)
     std::size_t want = queued < 0 ? 0 : static_cast<std::size_t>(queued);
     if (want > reply_.size()) want = reply_.size();  // the rest is purged by the next frame
     received_ = serial_port::read(handle_, std::span(reply_).first(want));
-    return serialReplyPasses(reply()) ? kReplyAccepted : kReplyFailedCheck;
+    // The check byte test alone lets a reply through that stopped before its end: one in
+    // 128 truncated replies passes it. A reply must also hold the LEN + 5 bytes it announces.
+    return serialReplyPasses(reply()) && replyCoversLen(reply()) ? kReplyAccepted : kReplyFailedCheck;
 }
 
 }  // namespace reader::transport

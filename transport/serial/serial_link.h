@@ -31,11 +31,13 @@ public:
     // the request (command and data), BCC and 03, waits for the transmit queue to empty,
     // sleeps `settleMs`, then receives. Failures: 3 no current port (nothing touched),
     // 10 a frame that does not fit the send buffer (nothing written), 4 no reply within
-    // `waitMs`, 7 a reply that fails its check.
+    // `waitMs`, 7 a reply that fails its check (check byte, LEN 00, or fewer bytes than
+    // LEN + 5).
     LinkReply exchange(std::uint8_t address, std::span<const std::uint8_t> request, Timing timing);
 
     // Waits up to `waitMs` for the first bytes, then until the line has been quiet for a
-    // step of more than 10 ms; reads at most 256 bytes and checks them.
+    // step of more than 10 ms; reads at most 256 bytes and checks them: the check byte test,
+    // LEN 01 or more, and at least the LEN + 5 bytes that LEN announces.
     int receive(std::uint32_t waitMs);
 
     // The bytes the last read delivered, never more.

@@ -10,11 +10,6 @@ namespace reader::transport {
 
 UsbLoaderLink::UsbLoaderLink() : writer_(send_, Carrier::Usb) {}
 
-void UsbLoaderLink::markNothingRead()
-{
-    std::fill_n(reply_.begin(), kMarkedBytes, kMark);
-}
-
 LinkReply UsbLoaderLink::exchange(std::uint8_t address, std::span<const std::uint8_t> request, Timing)
 {
     writer_.begin(address);
@@ -27,14 +22,12 @@ LinkReply UsbLoaderLink::exchange(std::uint8_t address, std::span<const std::uin
     // Both procedures must be there before either is called.
     auto write = reinterpret_cast<hidWriteDataProc>(usb.procedure("hidWriteData"));
     auto read = reinterpret_cast<hidReadDataProc>(usb.procedure("hidReadData"));
-    markNothingRead();
-    if (write && read) {
-        int count = static_cast<int>(writer_.size());
-        if (write(0, count, send_.data()) == count) {
-            read(0, static_cast<int>(kHidFrameBytes), reply_.data());
-        }
-    }
-    return LinkReply::received(reply());
+    reply_.fill(kUnread);
+    if (!write || !read) return LinkReply::received({});
+    int count = static_cast<int>(writer_.size());
+    if (write(0, count, send_.data()) != count) return LinkReply::received({});
+    read(0, static_cast<int>(kHidFrameBytes), reply_.data());
+    return LinkReply::received(usbReplyFrame(std::span(reply_).first(kHidFrameBytes)));
 }
 
 UsbLoaderLink& usbLoaderLink()
