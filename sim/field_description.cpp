@@ -37,7 +37,7 @@ std::unique_ptr<Card> fail(std::string* problem, std::string text)
 std::string sizeProblem(std::string_view description, std::string_view kind, std::size_t want,
                         std::size_t got)
 {
-    return "card \"" + std::string(description) + "\": " + std::string(kind) + " takes a " +
+    return "card \"" + std::string(description) + "\": " + std::string(kind) + (want == 8 ? " takes an " : " takes a ") +
            std::to_string(want) + "-byte serial number (" + std::to_string(want * 2) +
            " hex digits), not " + std::to_string(got) + " bytes";
 }

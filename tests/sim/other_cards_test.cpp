@@ -223,9 +223,24 @@ TEST(FieldSpec, DescriptionsMakeCardsOrNothing)
     EXPECT_EQ((*field)[1]->kind(), sim::CardKind::Classic4K);
     EXPECT_EQ((*field)[5]->reportId(), hex("1122334455667788"));
     EXPECT_TRUE(sim::parseField("empty")->empty());
-    for (const char* bad : {"classic1k A1B2C3", "classic1k A1B2C3D4E", "ultralight 0102", "iso15693",
-                            "typeb 0102", "desfire 01020304", "classic1k A1B2C3D4; bogus"})
-        EXPECT_FALSE(sim::parseField(bad)) << bad;
+    // Each refusal names the card and what is wrong with it.
+    struct Bad {
+        const char* field;
+        const char* problem;
+    };
+    for (const Bad& bad : std::initializer_list<Bad>{
+             {"classic1k A1B2C3", "card \"classic1k A1B2C3\": classic1k takes a 4-byte serial number (8 hex digits), not 3 bytes"},
+             {"classic1k A1B2C3D4E", "card \"classic1k A1B2C3D4E\": the serial number has an odd number (9) of hex digits; write two per byte"},
+             {"ultralight 0102", "card \"ultralight 0102\": ultralight takes a 7-byte serial number (14 hex digits), not 2 bytes"},
+             {"iso15693", "card \"iso15693\": iso15693 takes an 8-byte serial number (16 hex digits), not 0 bytes"},
+             {"typeb 0102", "card \"typeb 0102\": typeb takes no serial number or an 8-byte one (16 hex digits), not 2 bytes"},
+             {"desfire 01020304", "card \"desfire 01020304\": unknown kind \"desfire\"; the kinds are classic1k, classic4k, ultralight, iso15693 or typeb"},
+             {"classic1k A1B2C3D4; bogus", "card \"bogus\": unknown kind \"bogus\"; the kinds are classic1k, classic4k, ultralight, iso15693 or typeb"},
+         }) {
+        std::string problem;
+        EXPECT_FALSE(sim::parseField(bad.field, &problem)) << bad.field;
+        EXPECT_EQ(problem, bad.problem);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -93,21 +94,77 @@ TEST(ReaderSimProgram, ServesTheFieldGivenAndStopsOnInterrupt)
     close(out[0]);
 }
 
-TEST(ReaderSimProgram, RefusesAFieldItCannotRead)
+// Runs reader-sim to its end with these arguments; its exit status and what it wrote.
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(int fd)
 {
-    char program[] = READER_SIM_PATH;
-    char fieldOption[] = "--field";
-    char field[] = "classic1k 0102";
-    char* argv[] = {program, fieldOption, field, nullptr};
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+}
+
+Finished runToEnd(std::vector<std::string> arguments)
+{
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::string program = READER_SIM_PATH;
+    std::vector<char*> argv{program.data()};
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    Finished f;
+    if (spawned != 0) return f;
+    // Small outputs: a pipe holds them all, so reading one after the other cannot block.
+    f.out = readAll(out[0]);
+    f.err = readAll(err[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    waitpid(pid, &status, 0);
+    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return f;
+}
+
+TEST(ReaderSimProgram, RefusesAFieldItCannotReadAndSaysWhy)
+{
+    Finished f = runToEnd({"--field", "classic1k 0102"});
+    EXPECT_EQ(f.status, 2);
+    EXPECT_EQ(f.out, "");
+    EXPECT_EQ(f.err.rfind("reader-sim: --field: card \"classic1k 0102\": classic1k takes a 4-byte serial number "
+                          "(8 hex digits), not 2 bytes\nexpected \"empty\" or cards separated by ';', each "
+                          "\"<kind> <serial hex>\"", 0),
+              0u) << f.err;
+
+    ASSERT_EQ(setenv("READER_SIM_FIELD", "typeb; mystery 01", 1), 0);
+    f = runToEnd({});
+    unsetenv("READER_SIM_FIELD");
+    EXPECT_EQ(f.status, 2);
+    EXPECT_NE(f.err.find("reader-sim: READER_SIM_FIELD: card \"mystery 01\": unknown kind \"mystery\""),
+              std::string::npos) << f.err;
+}
+
+TEST(ReaderSimProgram, PrintsItsVersion)
+{
+    Finished f = runToEnd({"--version"});
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.out, "reader-sim " READER_SDK_VERSION "\n");
+    EXPECT_EQ(f.err, "");
 }
 
 }  // namespace

@@ -154,6 +154,17 @@ TEST_F(UsbLibraryTest, FieldFromTheEnvironment)
     ASSERT_EQ(setenv("READER_SIM_FIELD", "empty", 1), 0);
     control("reset");
     EXPECT_EQ(exchange(usbFrame(0x25, hex("52 00"))), hex("AA 00 02 01 83 80 BB"));
+    // Like reader-sim, a malformed field leaves no reader: the write accepts nothing, the
+    // control commands are refused, and stderr says what is wrong.
+    ASSERT_EQ(setenv("READER_SIM_FIELD", "classic1k A1B2C3D4; ultralight 0102", 1), 0);
+    testing::internal::CaptureStderr();
+    control("reset");
+    Bytes frame = usbFrame(0x83, {});
+    EXPECT_EQ(write(0, static_cast<int>(frame.size()), frame.data()), 0);
+    EXPECT_EQ(control("requests"), "<-1>");
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("READER_SIM_FIELD: card \"ultralight 0102\": ultralight takes a 7-byte serial number"),
+              std::string::npos) << said;
     unsetenv("READER_SIM_FIELD");
     control("reset");
     EXPECT_EQ(hexOf(exchange(usbFrame(0x25, hex("52 00")))).substr(8, 10), "00A1B2C3D4");
