@@ -51,4 +51,31 @@ static void print_failure(const char* what, int result, const char* meaning, uns
     }
 }
 
+/* What GetSerNum handed back: the reader's address, then its 8-byte serial number. Returns 0
+ * when the read worked (every library returns 0 for success), else 1. */
+static int report_serial_number(int result, const unsigned char* serial, const char* meaning)
+{
+    if (result != 0) {
+        print_failure("reading the reader's serial number", result, meaning, serial[0]);
+        return 1;
+    }
+    printf("reader address %02X\n", serial[0]);
+    print_bytes("reader serial number", serial + 1, 8);
+    return 0;
+}
+
+/* What a one-block MIFARE Classic read handed back: the card's serial number where the key
+ * went in, the block in the data buffer, or the reader's error code in its first byte. */
+static int report_block(int result, const unsigned char* card_serial, const unsigned char* block,
+                        const char* meaning)
+{
+    if (result != 0) {
+        print_failure("reading block 4", result, meaning, block[0]);
+        return 1;
+    }
+    print_bytes("card serial number", card_serial, READER_MIFARE_SERIAL_SIZE);
+    print_bytes("block 4", block, READER_MIFARE_BLOCK_SIZE);
+    return 0;
+}
+
 #endif

@@ -41,23 +41,11 @@ int main(int argc, char** argv)
     }
 
     result = API_GetSerNum(handle, address, serial);
-    if (result == TAVI_OK) {
-        printf("reader address %02X\n", serial[0]);
-        print_bytes("reader serial number", serial + 1, 8);
-    } else {
-        print_failure("reading the reader's serial number", result, result_text(result), serial[0]);
-        status = 1;
-    }
+    status |= report_serial_number(result, serial, result_text(result));
 
     /* key holds the key going out and the card's serial number coming back. */
     result = API_PCDRead(handle, address, READER_MIFARE_ALL_CARDS | READER_MIFARE_KEY_A, 4, 1, key, block);
-    if (result == TAVI_OK) {
-        print_bytes("card serial number", key, READER_MIFARE_SERIAL_SIZE);
-        print_bytes("block 4", block, READER_MIFARE_BLOCK_SIZE);
-    } else {
-        print_failure("reading block 4", result, result_text(result), block[0]);
-        status = 1;
-    }
+    status |= report_block(result, key, block, result_text(result));
 
     API_CloseComm(handle);
     return status;

@@ -30,22 +30,10 @@ int main(void)
     int result, status = 0;
 
     result = GetSerNum(serial);
-    if (result == TAVI_USB_OK) {
-        printf("reader address %02X\n", serial[0]);
-        print_bytes("reader serial number", serial + 1, 8);
-    } else {
-        print_failure("reading the reader's serial number", result, result_text(result), serial[0]);
-        status = 1;
-    }
+    status |= report_serial_number(result, serial, result_text(result));
 
     /* key holds the key going out and the card's serial number coming back. */
     result = MF_Read(READER_MIFARE_ALL_CARDS | READER_MIFARE_KEY_A, 4, 1, key, block);
-    if (result == TAVI_USB_OK) {
-        print_bytes("card serial number", key, READER_MIFARE_SERIAL_SIZE);
-        print_bytes("block 4", block, READER_MIFARE_BLOCK_SIZE);
-    } else {
-        print_failure("reading block 4", result, result_text(result), block[0]);
-        status = 1;
-    }
+    status |= report_block(result, key, block, result_text(result));
     return status;
 }
