@@ -8,6 +8,7 @@
 #include "protocol/hex_text.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace sim {
 
@@ -72,6 +73,19 @@ std::optional<std::vector<std::unique_ptr<Card>>> parseField(std::string_view te
         cards.push_back(std::move(card));
     }
     return cards;
+}
+
+std::unique_ptr<VirtualReader> readerWithFieldSetting()
+{
+    auto reader = std::make_unique<VirtualReader>();
+    const char* field = std::getenv("READER_SIM_FIELD");
+    if (field && *field) {
+        if (auto cards = parseField(field)) {
+            reader->clearField();
+            for (auto& card : *cards) reader->addCard(std::move(card));
+        }
+    }
+    return reader;
 }
 
 }  // namespace sim

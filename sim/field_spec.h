@@ -10,6 +10,7 @@
 #pragma once
 
 #include "sim/card.h"
+#include "sim/virtual_reader.h"
 
 #include <memory>
 #include <optional>
@@ -22,5 +23,8 @@ std::unique_ptr<Card> makeCard(std::string_view description);
 
 // Nothing when any card is malformed; an empty list for "empty".
 std::optional<std::vector<std::unique_ptr<Card>>> parseField(std::string_view text);
+
+// A fresh reader whose field READER_SIM_FIELD replaces when it is set and readable.
+std::unique_ptr<VirtualReader> readerWithFieldSetting();
 
 }  // namespace sim

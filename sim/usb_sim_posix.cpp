@@ -27,20 +27,6 @@ struct UsbState {
     bool readNothing = false;   // the next read writes nothing
 };
 
-// A fresh reader whose field READER_SIM_FIELD may replace.
-std::unique_ptr<sim::VirtualReader> freshReader()
-{
-    auto reader = std::make_unique<sim::VirtualReader>();
-    const char* field = std::getenv("READER_SIM_FIELD");
-    if (field && *field) {
-        if (auto cards = sim::parseField(field)) {
-            reader->clearField();
-            for (auto& card : *cards) reader->addCard(std::move(card));
-        }
-    }
-    return reader;
-}
-
 UsbState& state()
 {
     static UsbState s;
@@ -49,7 +35,7 @@ UsbState& state()
 
 sim::VirtualReader& readerOf(UsbState& s)
 {
-    if (!s.reader) s.reader = freshReader();
+    if (!s.reader) s.reader = sim::readerWithFieldSetting();
     return *s.reader;
 }
 
@@ -80,7 +66,7 @@ std::optional<std::uint8_t> byteArgument(std::string_view text)
 std::optional<std::string> control(UsbState& s, std::string_view command)
 {
     if (command == "reset") {
-        s.reader = freshReader();
+        s.reader = sim::readerWithFieldSetting();
         s.reply.clear();
         s.shortWrite = s.readNothing = false;
         return "";

@@ -3,7 +3,7 @@
 #include "automation/com/read_write.h"
 #include "automation/com/server_module.h"
 
-namespace automation::com {
+namespace reader::automation::com {
 namespace {
 
 class ReadWriteFactory final : public IClassFactory {
@@ -39,7 +39,7 @@ public:
 
     STDMETHODIMP LockServer(BOOL lock) override
     {
-        automation::com::LockServer(lock != FALSE);
+        reader::automation::com::LockServer(lock != FALSE);
         return S_OK;
     }
 };
@@ -55,4 +55,4 @@ HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object)
     return factory.QueryInterface(iid, object);
 }
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

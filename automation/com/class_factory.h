@@ -5,9 +5,9 @@
 #include <windows.h>
 #include <unknwn.h>
 
-namespace automation::com {
+namespace reader::automation::com {
 
 // DllGetClassObject: the factory for CLSID_ReadWrite, CLASS_E_CLASSNOTAVAILABLE otherwise.
 HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object);
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

@@ -3,10 +3,12 @@
 #include "automation/com/snapshot_enumerator.h"
 #include "functionLib.h"
 
+#include <olectl.h>
+
 #include <algorithm>
 #include <new>
 
-namespace automation::com {
+namespace reader::automation::com {
 
 EventsConnectionPoint::~EventsConnectionPoint()
 {
@@ -91,4 +93,4 @@ STDMETHODIMP EventsConnectionPoint::EnumConnections(IEnumConnections** connectio
     return ConnectionEnumerator::create(std::move(shared), 0, connections);
 }
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

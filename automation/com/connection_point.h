@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace automation::com {
+namespace reader::automation::com {
 
 class EventsConnectionPoint final : public IConnectionPoint {
 public:
@@ -39,4 +39,4 @@ private:
     DWORD nextCookie_ = 1;
 };
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

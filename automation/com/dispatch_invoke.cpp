@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace automation::com {
+namespace reader::automation::com {
 namespace {
 
 // The declared parameters of a function that a caller supplies (no retval, no locale).
@@ -157,4 +157,4 @@ HRESULT InvokeWithReferenceArguments(ITypeInfo& interfaceInfo, void* instance, D
     }
 }
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

@@ -8,10 +8,10 @@
 #include <windows.h>
 #include <oaidl.h>
 
-namespace automation::com {
+namespace reader::automation::com {
 
 HRESULT InvokeWithReferenceArguments(ITypeInfo& interfaceInfo, void* instance, DISPID id, WORD flags,
                                      DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                      UINT* argumentError);
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

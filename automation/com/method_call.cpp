@@ -1,12 +1,12 @@
 #include "automation/com/method_call.h"
 
-#include "automation/com/core_bridge.h"
+#include "automation/read_write_methods.h"
 
 #include <climits>
 #include <new>
 #include <vector>
 
-namespace automation::com {
+namespace reader::automation::com {
 namespace {
 
 // A string's text in the system's 8-bit code page; a null string is the empty text.
@@ -40,6 +40,23 @@ bool MissingOutPointer(const MethodArg& arg)
     return arg.isText ? arg.textRef == nullptr : arg.valueRef == nullptr;
 }
 
+// The shell's parameter list matches the core's descriptor (RetLong last).
+bool Matches(const MethodDescriptor& method, std::initializer_list<MethodArg> args)
+{
+    auto params = method.params();
+    if (params.size() != args.size() + 1 || params.back().direction != ParamDirection::RetVal) return false;
+    auto param = params.begin();
+    for (const auto& arg : args) {
+        const bool text = param->type == ParamType::Text;
+        const auto direction = arg.direction == MethodArg::Direction::In    ? ParamDirection::In
+                               : arg.direction == MethodArg::Direction::Out ? ParamDirection::Out
+                                                                            : ParamDirection::InOut;
+        if (text != arg.isText || direction != param->direction) return false;
+        ++param;
+    }
+    return true;
+}
+
 }  // namespace
 
 HRESULT CallMethod(int dispid, std::initializer_list<MethodArg> args, LONG* retLong)
@@ -56,11 +73,13 @@ HRESULT CallMethod(int dispid, std::initializer_list<MethodArg> args, LONG* retL
         if (MissingOutPointer(arg)) return E_POINTER;
     }
 
+    const MethodDescriptor* method = findMethod(dispid);
+    if (!method || method->query || !Matches(*method, args)) return E_UNEXPECTED;
     try {
-        std::vector<CoreArg> core;
-        core.reserve(args.size());
+        std::vector<Argument> core(args.size() + 1);
+        auto in = core.begin();
         for (const auto& arg : args) {
-            CoreArg& c = core.emplace_back(CoreArg{arg.direction, arg.isText, {}, 0});
+            Argument& c = *in++;
             if (arg.direction == MethodArg::Direction::Out) continue;
             if (arg.isText) {
                 c.text = Narrow(arg.direction == MethodArg::Direction::In ? arg.text : *arg.textRef);
@@ -68,10 +87,11 @@ HRESULT CallMethod(int dispid, std::initializer_list<MethodArg> args, LONG* retL
                 c.value = arg.direction == MethodArg::Direction::In ? arg.value : *arg.valueRef;
             }
         }
-        *retLong = RunCoreMethod(dispid, core);
+        if (!invoke(*method, core)) return E_UNEXPECTED;
+        *retLong = core.back().value;
         auto out = core.begin();
         for (const auto& arg : args) {
-            const CoreArg& c = *out++;
+            const Argument& c = *out++;
             if (arg.direction == MethodArg::Direction::In) continue;
             if (!arg.isText) {
                 *arg.valueRef = c.value;
@@ -93,8 +113,12 @@ HRESULT CallTextMethod(int dispid, BSTR* result)
 {
     if (!result) return E_POINTER;
     *result = nullptr;
+    const MethodDescriptor* method = findMethod(dispid);
+    if (!method || !method->query) return E_UNEXPECTED;
     try {
-        *result = Widen(RunCoreTextMethod(dispid));
+        std::vector<Argument> core(1);
+        if (!invoke(*method, core)) return E_UNEXPECTED;
+        *result = Widen(core.back().text);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
@@ -103,4 +127,4 @@ HRESULT CallTextMethod(int dispid, BSTR* result)
     return S_OK;
 }
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

@@ -7,7 +7,7 @@
 
 #include <initializer_list>
 
-namespace automation::com {
+namespace reader::automation::com {
 
 struct MethodArg {
     enum class Direction { In, Out, InOut };
@@ -34,4 +34,4 @@ HRESULT CallMethod(int dispid, std::initializer_list<MethodArg> args, LONG* retL
 // GetBuffer_STR, GetSnr_STR and GetBuffer (46 to 48).
 HRESULT CallTextMethod(int dispid, BSTR* result);
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

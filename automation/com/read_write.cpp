@@ -5,9 +5,11 @@
 #include "automation/com/server_module.h"
 #include "automation/com/snapshot_enumerator.h"
 
+#include <olectl.h>
+
 #include <new>
 
-namespace automation::com {
+namespace reader::automation::com {
 namespace {
 
 constexpr DWORD kSupportedSafety = INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA;
@@ -312,4 +314,4 @@ STDMETHODIMP ReadWrite::SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD 
     return S_OK;
 }
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

@@ -10,7 +10,7 @@
 #include <objsafe.h>
 #include <ocidl.h>
 
-namespace automation::com {
+namespace reader::automation::com {
 
 class ReadWrite final : public IReadWrite,
                         public ISupportErrorInfo,
@@ -130,4 +130,4 @@ private:
     DWORD enabledSafety_ = 0;
 };
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-namespace automation::com {
+namespace reader::automation::com {
 namespace {
 
 enum class KeyFlag { None, NoRemove, ForceRemove };
@@ -288,4 +288,4 @@ HRESULT RunRegistrationScript(std::wstring_view script,
     return S_OK;
 }
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

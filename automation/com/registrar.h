@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-namespace automation::com {
+namespace reader::automation::com {
 
 struct ScriptReplacement {
     std::wstring name;  // without the percent signs
@@ -45,4 +45,4 @@ HRESULT RunRegistrationScript(std::wstring_view script,
                               std::span<const ScriptReplacement> replacements,
                               ScriptAction action, HKEY classesRoot);
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

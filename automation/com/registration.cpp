@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace automation::com {
+namespace reader::automation::com {
 namespace {
 
 constexpr wchar_t kAppId[] = L"{337A7485-9EA1-475D-B9C2-004A4793BB4A}";
@@ -180,4 +180,4 @@ HRESULT UnregisterServer()
     return S_OK;
 }
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

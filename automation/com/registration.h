@@ -4,10 +4,10 @@
 
 #include <windows.h>
 
-namespace automation::com {
+namespace reader::automation::com {
 
 // S_OK, or the first failure; the steps stop there and what was written stays.
 HRESULT RegisterServer();
 HRESULT UnregisterServer();
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

@@ -25,22 +25,22 @@ extern "C" {
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow()
 {
-    return automation::com::ModuleCanUnload() ? S_OK : S_FALSE;
+    return reader::automation::com::ModuleCanUnload() ? S_OK : S_FALSE;
 }
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    return Guarded([&] { return automation::com::GetClassObject(clsid, iid, object); });
+    return Guarded([&] { return reader::automation::com::GetClassObject(clsid, iid, object); });
 }
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer()
 {
-    return Guarded([] { return automation::com::RegisterServer(); });
+    return Guarded([] { return reader::automation::com::RegisterServer(); });
 }
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer()
 {
-    return Guarded([] { return automation::com::UnregisterServer(); });
+    return Guarded([] { return reader::automation::com::UnregisterServer(); });
 }
 
 // "user" in any case, as the whole command line, switches to per-user registration for
@@ -49,11 +49,11 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR co
 {
     return Guarded([&] {
         if (commandLine && ::CompareStringOrdinal(commandLine, -1, L"user", -1, TRUE) == CSTR_EQUAL) {
-            automation::com::SetPerUserRegistration(true);
+            reader::automation::com::SetPerUserRegistration(true);
         }
-        if (!install) return automation::com::UnregisterServer();
-        HRESULT hr = automation::com::RegisterServer();
-        if (FAILED(hr)) automation::com::UnregisterServer();
+        if (!install) return reader::automation::com::UnregisterServer();
+        HRESULT hr = reader::automation::com::RegisterServer();
+        if (FAILED(hr)) reader::automation::com::UnregisterServer();
         return hr;
     });
 }

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-namespace automation::com {
+namespace reader::automation::com {
 namespace {
 
 std::atomic<long> objectLocks{0};
@@ -74,4 +74,4 @@ bool LoadResourceText(const wchar_t* type, int id, std::wstring& text)
     return true;
 }
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace automation::com {
+namespace reader::automation::com {
 
 // Objects alive, class-factory references held by clients and enumerators.
 void LockModule();
@@ -30,4 +30,4 @@ std::wstring ModulePath();
 // Resource `id` of `type` as text in the system's 8-bit code page; false when it is missing.
 bool LoadResourceText(const wchar_t* type, int id, std::wstring& text);
 
-}  // namespace automation::com
+}  // namespace reader::automation::com

@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-namespace automation::com {
+namespace reader::automation::com {
 
 // How an item takes and drops its reference.
 struct ConnectionItem {
@@ -133,4 +133,4 @@ using ConnectionEnumerator = SnapshotEnumerator<IEnumConnections, CONNECTDATA, C
 using ConnectionPointEnumerator =
     SnapshotEnumerator<IEnumConnectionPoints, IConnectionPoint*, InterfaceItem>;
 
-}  // namespace automation::com
+}  // namespace reader::automation::com
