@@ -40,14 +40,6 @@ public:
             return true;
         }
         wchar_t c = script_[pos_];
-        if (c == L'{' || c == L'}' || c == L'=') {
-            ++pos_;
-            token = {c == L'{' ? Token::Kind::Open
-                     : c == L'}' ? Token::Kind::Close
-                                 : Token::Kind::Equals,
-                     std::wstring(1, c)};
-            return true;
-        }
         if (c == L'\'') {
             std::wstring text;
             for (++pos_; pos_ < script_.size(); ++pos_) {
@@ -64,12 +56,16 @@ public:
             }
             return false;
         }
+        // Words end at white space, so a key named {guid} is one word; a brace or an equals
+        // sign on its own is punctuation.
         std::size_t start = pos_;
-        while (pos_ < script_.size() && !std::iswspace(script_[pos_]) && script_[pos_] != L'{' &&
-               script_[pos_] != L'}' && script_[pos_] != L'=' && script_[pos_] != L'\'') {
-            ++pos_;
-        }
-        token = {Token::Kind::Word, std::wstring(script_.substr(start, pos_ - start))};
+        while (pos_ < script_.size() && !std::iswspace(script_[pos_])) ++pos_;
+        std::wstring word(script_.substr(start, pos_ - start));
+        Token::Kind kind = word == L"{" ? Token::Kind::Open
+                           : word == L"}" ? Token::Kind::Close
+                           : word == L"=" ? Token::Kind::Equals
+                                          : Token::Kind::Word;
+        token = {kind, std::move(word)};
         return true;
     }
 

@@ -15,7 +15,8 @@
 //       }
 //   }
 //
-// A key may carry a default string value (= s '...') and named string values (val name =
+// Words, braces and equals signs are separated by white space, so {guid} is a key name. A key
+// may carry a default string value (= s '...') and named string values (val name =
 // s '...'). ForceRemove deletes the key with everything below it before writing it, and on
 // unregistration; NoRemove keys are never deleted; other keys are deleted on unregistration
 // once no subkey is left below them. '' inside a quoted text is one quote. %NAME% in a key

@@ -1,11 +1,13 @@
 ' A script client of function.ReadWrite, written as hosts write them: create the object by
 ' its ProgID, pass variables by reference, check Err after each call (the script host
-' prints nothing for a failed call) and print what came back.
+' prints nothing for a failed call) and print what came back. The object comes from the
+' host's WScript.CreateObject: wine's VBScript CreateObject refuses every object that takes
+' a site, as its script host offers no service provider to hand over.
 Option Explicit
 On Error Resume Next
 
 Dim reader, serial, key, block, result
-Set reader = CreateObject("function.ReadWrite")
+Set reader = WScript.CreateObject("function.ReadWrite")
 Check "CreateObject"
 
 result = reader.GetSerNum(serial)

@@ -42,6 +42,7 @@ void ExpectClassKeys(HKEY root, const std::wstring& classes)
         {L"function.ReadWrite.1", nullptr, L"ReadWrite Class"},
         {L"function.ReadWrite.1\\CLSID", nullptr, kClsid},
         {L"function.ReadWrite", nullptr, L"ReadWrite Class"},
+        {L"function.ReadWrite\\CLSID", nullptr, kClsid},  // hosts that do not follow CurVer
         {L"function.ReadWrite\\CurVer", nullptr, L"function.ReadWrite.1"},
         {kClassKey, nullptr, L"ReadWrite Class"},
         {kClassKey + L"\\ProgID", nullptr, L"function.ReadWrite.1"},
@@ -161,16 +162,17 @@ TEST_F(Registration, TypeLibraryReadBack)
 
     ITypeInfo* dispatchView = nullptr;
     ASSERT_EQ(library->GetTypeInfoOfGuid(IID_IReadWrite, &dispatchView), S_OK);
-    TYPEATTR* attr = nullptr;
-    ASSERT_EQ(dispatchView->GetTypeAttr(&attr), S_OK);
-    EXPECT_EQ(attr->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION),
-              TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION);
-    dispatchView->ReleaseTypeAttr(attr);
     HREFTYPE reference = 0;
     ITypeInfo* info = nullptr;
     ASSERT_EQ(dispatchView->GetRefTypeOfImplType(-1, &reference), S_OK);
     ASSERT_EQ(dispatchView->GetRefTypeInfo(reference, &info), S_OK);
     dispatchView->Release();
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_INTERFACE);
+    EXPECT_EQ(attr->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION),
+              TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION);
+    info->ReleaseTypeAttr(attr);
 
     static const char* const names[48] = {
         "GetSerNum", "SetSerNum", "SetDeviceAddress", "ReadUserInfo", "WriteUserInfo", "ReadUserData",
