@@ -123,6 +123,25 @@ TEST_F(Registration, Regsvr32RegistersAndUnregisters)
     ExpectClassKeysGone(HKEY_LOCAL_MACHINE, kMachineClasses);
 }
 
+// The module path enters the script only after the script has been read, so quotes, braces
+// and percent signs in a folder name reach the registry as they are.
+TEST_F(Registration, ModulePathIsWrittenAsItIsWhateverItsFolderIsCalled)
+{
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring folder = std::wstring(temp) + L"it's {odd} 100%";
+    const std::wstring copy = folder + L"\\function.dll";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW(LibraryPath().c_str(), copy.c_str(), FALSE));
+    EXPECT_EQ(RunProgram(L"regsvr32.exe /s \"" + copy + L"\""), 0);
+    auto module = RegistryText(HKEY_LOCAL_MACHINE, kMachineClasses + kClassKey + L"\\InprocServer32");
+    ASSERT_TRUE(module);
+    EXPECT_TRUE(SamePath(*module, copy));
+    EXPECT_EQ(RunProgram(L"regsvr32.exe /u /s \"" + copy + L"\""), 0);
+    ::DeleteFileW(copy.c_str());
+    ::RemoveDirectoryW(folder.c_str());
+}
+
 TEST_F(Registration, BothProgIdsCreateTheObject)
 {
     ASSERT_EQ(Entry("DllRegisterServer")(), S_OK);
