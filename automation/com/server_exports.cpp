@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 namespace {
 
 template <class Body>
@@ -23,29 +25,29 @@ HRESULT Guarded(Body body)
 
 extern "C" {
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow()
+HRESULT STDAPICALLTYPE DllCanUnloadNow()
 {
     return reader::automation::com::ModuleCanUnload() ? S_OK : S_FALSE;
 }
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
+HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
     return Guarded([&] { return reader::automation::com::GetClassObject(clsid, iid, object); });
 }
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer()
+HRESULT STDAPICALLTYPE DllRegisterServer()
 {
     return Guarded([] { return reader::automation::com::RegisterServer(); });
 }
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer()
+HRESULT STDAPICALLTYPE DllUnregisterServer()
 {
     return Guarded([] { return reader::automation::com::UnregisterServer(); });
 }
 
 // "user" in any case, as the whole command line, switches to per-user registration for
 // this and every later call; any other command line leaves the switch as it is.
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR commandLine)
+HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR commandLine)
 {
     return Guarded([&] {
         if (commandLine && ::CompareStringOrdinal(commandLine, -1, L"user", -1, TRUE) == CSTR_EQUAL) {
