@@ -1,7 +1,7 @@
 #include "automation/read_write_methods.h"
 
 #include "automation/hex_marshalling.h"
-#include "function.h"
+#include "include/function.h"
 #include "operations/function/reply_lengths.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The virtual reader built as the `usb` library (usb.so): hidWriteData exchanges the frame
 // with one VirtualReader per process and keeps the reply, hidReadData hands it out, and
 // simUsbControl lets tests script the reader and read what it received (see sim/README.md).
-#include "sim/field_spec.h"
+#include "sim/field_description.h"
 #include "sim/virtual_reader.h"
 
 #include "protocol/hex_text.h"
@@ -27,6 +27,15 @@ struct UsbState {
     bool readNothing = false;   // the next read writes nothing
 };
 
+// A fresh reader whose field READER_SIM_FIELD may replace.
+std::unique_ptr<sim::VirtualReader> freshReader()
+{
+    auto reader = std::make_unique<sim::VirtualReader>();
+    const char* field = std::getenv("READER_SIM_FIELD");
+    if (field && *field) sim::placeField(*reader, field);  // a malformed field leaves the default
+    return reader;
+}
+
 UsbState& state()
 {
     static UsbState s;
@@ -35,7 +44,7 @@ UsbState& state()
 
 sim::VirtualReader& readerOf(UsbState& s)
 {
-    if (!s.reader) s.reader = sim::readerWithFieldSetting();
+    if (!s.reader) s.reader = freshReader();
     return *s.reader;
 }
 
@@ -66,7 +75,7 @@ std::optional<std::uint8_t> byteArgument(std::string_view text)
 std::optional<std::string> control(UsbState& s, std::string_view command)
 {
     if (command == "reset") {
-        s.reader = sim::readerWithFieldSetting();
+        s.reader = freshReader();
         s.reply.clear();
         s.shortWrite = s.readNothing = false;
         return "";

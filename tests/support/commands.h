@@ -23,10 +23,12 @@ inline std::string runCommand(const std::string& command)
     return output;
 }
 
-// Export name to ordinal of a 32-bit DLL; empty when objdump lists no export table.
-inline std::map<std::string, int> win32ExportTable(const std::filesystem::path& dll)
+// Export name to ordinal of a DLL (32-bit unless another objdump is named); empty when
+// objdump lists no export table.
+inline std::map<std::string, int> win32ExportTable(const std::filesystem::path& dll,
+                                                   const std::string& objdump = "i686-w64-mingw32-objdump")
 {
-    std::string dump = runCommand("i686-w64-mingw32-objdump -p '" + dll.string() + "'");
+    std::string dump = runCommand(objdump + " -p '" + dll.string() + "'");
     std::map<std::string, int> table;
     std::smatch match;
     if (!std::regex_search(dump, match, std::regex(R"(Ordinal Base\s+(\d+))"))) return table;
