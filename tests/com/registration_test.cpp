@@ -17,7 +17,7 @@ namespace {
 const std::wstring kClsid = L"{5CE6C307-0B83-4B60-9382-668C04851366}";
 const std::wstring kLibId = L"{0F9A1FD8-71E2-46C5-A978-805803BEF43A}";
 const std::wstring kClassKey = L"CLSID\\" + kClsid;
-const std::wstring kMachineClasses = L"Software\\Classes\\";
+const std::wstring kClasses = L"Software\\Classes\\";
 
 std::wstring LibraryPath() { return WindowsPath(FUNCTION_DLL_PATH); }
 
@@ -90,7 +90,7 @@ protected:
 TEST_F(Registration, DllRegisterServerWritesTheScriptAndTheTypeLibrary)
 {
     ASSERT_EQ(Entry("DllRegisterServer")(), S_OK);
-    ExpectClassKeys(HKEY_LOCAL_MACHINE, kMachineClasses);
+    ExpectClassKeys(HKEY_LOCAL_MACHINE, kClasses);
 
     BSTR path = nullptr;
     ASSERT_EQ(::QueryPathOfRegTypeLib(LIBID_functionLib, 1, 0, 0, &path), S_OK);
@@ -98,7 +98,7 @@ TEST_F(Registration, DllRegisterServerWritesTheScriptAndTheTypeLibrary)
     ::SysFreeString(path);
 
     ASSERT_EQ(Entry("DllUnregisterServer")(), S_OK);
-    ExpectClassKeysGone(HKEY_LOCAL_MACHINE, kMachineClasses);
+    ExpectClassKeysGone(HKEY_LOCAL_MACHINE, kClasses);
     EXPECT_FALSE(TypeLibRegistered());
 }
 
@@ -117,10 +117,10 @@ TEST_F(Registration, ForceRemoveClearsWhatAnEarlierRegistrationLeftBelowTheClass
 TEST_F(Registration, Regsvr32RegistersAndUnregisters)
 {
     ASSERT_EQ(RunProgram(L"regsvr32.exe /s \"" + LibraryPath() + L"\""), 0);
-    ExpectClassKeys(HKEY_LOCAL_MACHINE, kMachineClasses);
+    ExpectClassKeys(HKEY_LOCAL_MACHINE, kClasses);
     EXPECT_TRUE(TypeLibRegistered());
     ASSERT_EQ(RunProgram(L"regsvr32.exe /u /s \"" + LibraryPath() + L"\""), 0);
-    ExpectClassKeysGone(HKEY_LOCAL_MACHINE, kMachineClasses);
+    ExpectClassKeysGone(HKEY_LOCAL_MACHINE, kClasses);
 }
 
 // The module path enters the script only after the script has been read, so quotes, braces
@@ -134,7 +134,7 @@ TEST_F(Registration, ModulePathIsWrittenAsItIsWhateverItsFolderIsCalled)
     ::CreateDirectoryW(folder.c_str(), nullptr);
     ASSERT_TRUE(::CopyFileW(LibraryPath().c_str(), copy.c_str(), FALSE));
     EXPECT_EQ(RunProgram(L"regsvr32.exe /s \"" + copy + L"\""), 0);
-    auto module = RegistryText(HKEY_LOCAL_MACHINE, kMachineClasses + kClassKey + L"\\InprocServer32");
+    auto module = RegistryText(HKEY_LOCAL_MACHINE, kClasses + kClassKey + L"\\InprocServer32");
     ASSERT_TRUE(module);
     EXPECT_TRUE(SamePath(*module, copy));
     EXPECT_EQ(RunProgram(L"regsvr32.exe /u /s \"" + copy + L"\""), 0);
@@ -285,27 +285,25 @@ long Install(bool install, const wchar_t* commandLine)
     return RunProgram(line);
 }
 
-TEST_F(Registration, DllInstallWithUserInAnyCaseRegistersUnderTheCurrentUsersClasses)
+// "user" in any case, and only the whole word, registers under the current user's classes.
+TEST_F(Registration, DllInstallRegistersPerUserForTheWordUserAlone)
 {
-    for (const wchar_t* user : {L"user", L"USER", L"uSeR"}) {
-        SCOPED_TRACE(std::string(user, user + wcslen(user)));
-        ASSERT_EQ(Install(true, user), 0);
-        ExpectClassKeys(HKEY_CURRENT_USER, kMachineClasses);
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMachineClasses + kClassKey));
-        ASSERT_EQ(Install(false, user), 0);
-        ExpectClassKeysGone(HKEY_CURRENT_USER, kMachineClasses);
-    }
-}
-
-TEST_F(Registration, DllInstallWithAnyOtherCommandLineRegistersPerMachine)
-{
-    for (const wchar_t* other : {L"users", L"user ", L" user", L""}) {
-        SCOPED_TRACE(std::string(other, other + wcslen(other)));
-        ASSERT_EQ(Install(true, other), 0);
-        ExpectClassKeys(HKEY_LOCAL_MACHINE, kMachineClasses);
-        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kMachineClasses + kClassKey));
-        ASSERT_EQ(Install(false, nullptr), 0);
-        ExpectClassKeysGone(HKEY_LOCAL_MACHINE, kMachineClasses);
+    struct Case {
+        const wchar_t* commandLine;
+        bool perUser;
+    };
+    const Case cases[] = {{L"user", true},   {L"USER", true},    {L"uSeR", true}, {L"users", false},
+                          {L"user ", false}, {L" user", false}, {L"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.commandLine, c.commandLine + wcslen(c.commandLine)));
+        HKEY written = c.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        HKEY other = c.perUser ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+        ASSERT_EQ(Install(true, c.commandLine), 0);
+        ExpectClassKeys(written, kClasses);
+        EXPECT_FALSE(KeyExists(other, kClasses + kClassKey));
+        // Removed the same way; without a command line it is DllUnregisterServer.
+        ASSERT_EQ(Install(false, c.perUser ? c.commandLine : nullptr), 0);
+        ExpectClassKeysGone(written, kClasses);
     }
 }
 
