@@ -89,7 +89,13 @@ protected:
 
 TEST_F(Registration, DllRegisterServerWritesTheScriptAndTheTypeLibrary)
 {
+    // Registration runs in the system's locale and gives the thread its own back.
+    const LCID german = MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT);
+    const LCID saved = ::GetThreadLocale();
+    ASSERT_TRUE(::SetThreadLocale(german));
     ASSERT_EQ(Entry("DllRegisterServer")(), S_OK);
+    EXPECT_EQ(::GetThreadLocale(), german);
+    ::SetThreadLocale(saved);
     ExpectClassKeys(HKEY_LOCAL_MACHINE, kClasses);
 
     BSTR path = nullptr;
