@@ -1,6 +1,6 @@
 // The export table of the win64 build's function.dll: undecorated names, ordinals in the
-// alphabetical order of the names with 4 to 8 left to the COM server, and each of the two
-// name pairs on one entry point.
+// alphabetical order of the names (4 to 8 the COM server's entry points), and each of the
+// two name pairs on one entry point.
 #include "tests/support/commands.h"
 #include "tests/support/export_catalogue.h"
 
@@ -22,15 +22,10 @@ TEST(Win64ExportTable, FunctionDll)
     std::map<std::string, int> expected;
     for (const auto& e : test_support::kFunctionExports) expected[e.name] = e.ordinal;
     std::map<std::string, int> table = test_support::win32ExportTable(dll, "x86_64-w64-mingw32-objdump");
-    // The COM server's entry points may join at 4 to 8; nothing else.
-    for (const char* server : {"DllCanUnloadNow", "DllGetClassObject", "DllInstall", "DllRegisterServer",
-                               "DllUnregisterServer"}) {
-        if (table.count(server)) {
-            EXPECT_GE(table[server], 4) << server;
-            EXPECT_LE(table[server], 8) << server;
-            table.erase(server);
-        }
-    }
+    // The COM server's entry points fill 4 to 8.
+    const char* const server[] = {"DllCanUnloadNow", "DllGetClassObject", "DllInstall", "DllRegisterServer",
+                                  "DllUnregisterServer"};
+    for (int i = 0; i < 5; ++i) expected[server[i]] = 4 + i;
     EXPECT_EQ(table, expected);
 
     // Entry addresses by ordinal: the pairs share theirs.
