@@ -67,8 +67,8 @@ FUNCTION_API int WriteUserData(int Address, int Length, unsigned char* data);
 
 /* MIFARE Classic and ISO 14443 A. mode: READER_MIFARE_* bits (MF_Request and MF_Getsnr:
  * READER_REQUEST_*). MF_Read and MF_Write: num_blk at most 14 (16 bytes per block); after
- * status 01 MF_Read puts the error code in data[0] and snr[0]. value holds 4 bytes, least significant first as the
- * card keeps it. */
+ * status 01 MF_Read puts the error code in data[0] and snr[0]. value holds 4 bytes, least
+ * significant first as the card keeps it. */
 FUNCTION_API int MF_Request(int inf_mode, unsigned char* data);
 FUNCTION_API int MF_Anticoll(unsigned char* snr, unsigned char* status);
 FUNCTION_API int MF_Select(unsigned char* snr);
