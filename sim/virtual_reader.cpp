@@ -595,4 +595,10 @@ Answer VirtualReader::iso15693Command(std::uint8_t command, std::span<const std:
     return t->handle(command, rest);
 }
 
+void VirtualReader::sendUnasked(Bytes bytes)
+{
+    std::lock_guard lock(mutex_);
+    if (!bytes.empty()) reports_.push_back(std::move(bytes));
+}
+
 }  // namespace sim
