@@ -95,4 +95,12 @@ SendOutcome UsbExchange::sendHex(std::string_view frameText)
     return SendOutcome::Exchanged;
 }
 
+bool UsbExchange::replaceReplyTail(std::string_view tail, std::string_view replacement)
+{
+    if (!reply_.hex.ends_with(tail)) return false;
+    reply_.hex.resize(reply_.hex.size() - tail.size());
+    reply_.hex += replacement;
+    return true;
+}
+
 }  // namespace tools

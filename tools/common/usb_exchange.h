@@ -62,6 +62,11 @@ public:
     const std::string& replyHex() const { return reply_.hex; }
     bool replyIntact() const { return reply_.intact; }
     void clearReply() { reply_ = {}; }
+    // Bytes that arrive another way (the workbench's serial port) join the reply text, as
+    // uppercase hexadecimal. A text made of them alone is no intact reply.
+    void appendToReply(std::string_view hex) { reply_.hex += hex; }
+    // When the reply text ends in `tail`, that end is replaced by `replacement`; false otherwise.
+    bool replaceReplyTail(std::string_view tail, std::string_view replacement);
 
     // Debug mode logs both frames of every exchange.
     void setDebugMode(bool on) { debugMode_ = on; }
