@@ -1,0 +1,58 @@
+// The workbench's main window against the simulated reader: find widgets by their form names,
+// click them, read the log pane with its times made checkable.
+#pragma once
+
+#include "tools/cardbench/main_window.h"
+
+#include "sim_reader.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace tools_test {
+
+class Workbench : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    template <typename W = QWidget>
+    W* find(const char* name) const
+    {
+        W* widget = window->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    // A real mouse click on the control, as a user's.
+    void click(const char* name);
+    void setText(const char* name, const QString& text);
+    void selectPage(int index);
+
+    // The log pane's lines; every time of day replaced by "T".
+    QStringList logLines() const;
+    // The log pane's lines added since the last call.
+    QStringList newLogLines();
+
+    // Runs `action` `ms` from now, during whatever wait the window is in.
+    static void after(int ms, std::function<void()> action);
+
+    std::unique_ptr<cardbench::MainWindow> window;
+
+private:
+    qsizetype seenLines_ = 0;
+};
+
+// Runs `action` on the next modal dialog once it is up (polled for up to two seconds).
+void whenModal(std::function<void(QWidget*)> action);
+
+// The text with its time of day ("hh:mm:ss AM/PM") replaced by "T"; exactly one is expected.
+QString withTimeAsT(const QString& line);
+QString u8(const char* text);
+
+}  // namespace tools_test

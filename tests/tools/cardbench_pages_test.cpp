@@ -1,0 +1,1 @@
+#include "cardbench_fixture.h"
