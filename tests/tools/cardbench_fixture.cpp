@@ -65,6 +65,35 @@ void Workbench::setText(const char* name, const QString& text)
     if (auto* edit = find<QLineEdit>(name)) edit->setText(text);
 }
 
+QStringList expectedLines(const std::vector<const char*>& lines, const QString& replyHex)
+{
+    QStringList out;
+    for (const char* line : lines) {
+        QString text = u8(line);
+        static const QRegularExpression stretch(QStringLiteral("%(\\d+)-(-?\\d+)%"));
+        if (auto m = stretch.match(text); m.hasMatch()) {
+            const int first = m.captured(1).toInt(), last = m.captured(2).toInt();
+            const qsizetype to = last < 0 ? replyHex.size() - 4 : 2 * (last + 1);
+            text.replace(m.capturedStart(), m.capturedLength(), replyHex.mid(2 * first, to - 2 * first));
+        }
+        out << text;
+    }
+    return out;
+}
+
+void Workbench::runCases(int page, const std::vector<ButtonCase>& cases)
+{
+    selectPage(page);
+    for (const ButtonCase& c : cases) {
+        simControl("requests clear");
+        newLogLines();
+        click(c.button);
+        EXPECT_EQ(requests(), std::vector<std::string>{compact(c.frame)}) << c.button;
+        const QString reply = QString::fromStdString(simControl("last reply"));
+        EXPECT_EQ(newLogLines(), expectedLines(c.lines, reply)) << c.button;
+    }
+}
+
 void Workbench::selectPage(int index)
 {
     find<QTabWidget>("PageControl1")->setCurrentIndex(index);

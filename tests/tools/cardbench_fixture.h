@@ -17,6 +17,16 @@
 
 namespace tools_test {
 
+// One button of a page: the frame it sends and the report it logs.
+struct ButtonCase {
+    const char* button;
+    const char* frame;               // spaced hex
+    std::vector<const char*> lines;  // the report, the time as "T"; "%a-b%" reply bytes a to b
+};
+
+// The report lines of a case, "%a-b%" filled from the reply (b = -1: up to the BCC).
+QStringList expectedLines(const std::vector<const char*>& lines, const QString& replyHex);
+
 class Workbench : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -33,6 +43,8 @@ protected:
     void click(const char* name);
     void setText(const char* name, const QString& text);
     void selectPage(int index);
+    // Clicks each case's button on the page, checks the one frame it sent and its report.
+    void runCases(int page, const std::vector<ButtonCase>& cases);
 
     // The log pane's lines; every time of day replaced by "T".
     QStringList logLines() const;

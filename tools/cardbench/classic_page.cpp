@@ -1,8 +1,8 @@
 #include "tools/cardbench/classic_page.h"
 
+#include "tools/cardbench/repeat_box.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
-#include "tools/common/waits.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -261,24 +261,11 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
     layout->addStretch();
 
     // Repeat loops: a pass clicks the button(s) and waits, reading Edit22 anew each time.
-    enum class Wait { Full, UntilReply };
-    auto addLoop = [this](QCheckBox* box, std::vector<QPushButton*> buttons, Wait wait, int offsetMs) {
-        connect(box, &QCheckBox::clicked, this, [this, box, buttons, wait, offsetMs] {
-            std::vector<tools::RepeatStep> steps;
-            for (QPushButton* b : buttons) {
-                steps.push_back({[b] { b->click(); }, [this, wait, offsetMs] {
-                                     const int ms = workbench_.loopWaitMs() + offsetMs;
-                                     if (wait == Wait::Full) workbench_.delayy(ms);
-                                     else workbench_.delay(ms);
-                                 }});
-            }
-            tools::repeatWhileTicked([this, box] { return box->isChecked() && !workbench_.loopsEnded(); }, steps);
-        });
-    };
-    addLoop(readLoop, {readButton}, Wait::Full, 0);
-    addLoop(writeLoop, {writeButton}, Wait::Full, 10);
-    addLoop(numberLoop, {numberButton}, Wait::UntilReply, 10);
-    addLoop(writeReadLoop, {writeButton, readButton}, Wait::Full, 10);
+    connectRepeatLoop(workbench_, readLoop, {readButton}, LoopWait::Full, loopWaitPlus(workbench_, 0));
+    connectRepeatLoop(workbench_, writeLoop, {writeButton}, LoopWait::Full, loopWaitPlus(workbench_, 10));
+    connectRepeatLoop(workbench_, numberLoop, {numberButton}, LoopWait::UntilReply, loopWaitPlus(workbench_, 10));
+    connectRepeatLoop(workbench_, writeReadLoop, {writeButton, readButton}, LoopWait::Full,
+                      loopWaitPlus(workbench_, 10));
 }
 
 }  // namespace cardbench

@@ -1,10 +1,10 @@
 #include "tools/cardbench/key_change_page.h"
 
-#include "tools/cardbench/serial_panel.h"
+#include "tools/cardbench/pages/serial_panel.h"
+#include "tools/cardbench/repeat_box.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
 #include "tools/common/trailer_guard.h"
-#include "tools/common/waits.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -106,10 +106,7 @@ KeyChangePage::KeyChangePage(Workbench& workbench, QWidget* parent) : QWidget(pa
         for (SectorRow& row : rows_) row.box->setChecked(selectAll->isChecked());
     });
     connect(set, &QPushButton::clicked, this, &KeyChangePage::runPass);
-    connect(repeat, &QCheckBox::clicked, this, [this, repeat, set] {
-        const tools::RepeatStep pass[] = {{[set] { set->click(); }, [this] { workbench_.delayy(kRepeatPauseMs); }}};
-        tools::repeatWhileTicked([this, repeat] { return repeat->isChecked() && !workbench_.loopsEnded(); }, pass);
-    });
+    connectRepeatLoop(workbench_, repeat, {set}, LoopWait::Full, [] { return std::optional<int>(kRepeatPauseMs); });
 }
 
 void KeyChangePage::runPass()

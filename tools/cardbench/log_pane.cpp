@@ -67,13 +67,9 @@ bool LogPane::saveAs(const QString& path) const
 
 void LogPane::saveWithDialog()
 {
-    QFileDialog dialog(this, text("保存接收数据！"), QString(), text("文本文件(.txt) (*.txt)"));
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().constFirst();
+    const std::optional<QString> chosen = widgets::chooseSaveFile(this);
+    if (!chosen) return;
+    const QString path = *chosen;
     if (!saveAs(path))
         QMessageBox::critical(this, QStringLiteral("RFID"), QStringLiteral("Cannot create file \"%1\".").arg(path));
 }

@@ -2,13 +2,13 @@
 
 #include "tools/cardbench/classic_page.h"
 #include "tools/cardbench/help_box.h"
-#include "tools/cardbench/iso15693_page.h"
+#include "tools/cardbench/pages/iso15693_page.h"
 #include "tools/cardbench/key_change_page.h"
 #include "tools/cardbench/log_pane.h"
 #include "tools/cardbench/skins.h"
 #include "tools/cardbench/system_page.h"
-#include "tools/cardbench/typeb_page.h"
-#include "tools/cardbench/ultralight_page.h"
+#include "tools/cardbench/pages/typeb_page.h"
+#include "tools/cardbench/pages/ultralight_page.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/common/time_text.h"
 

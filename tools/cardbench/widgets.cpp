@@ -1,5 +1,7 @@
 #include "tools/cardbench/widgets.h"
 
+#include <QFileDialog>
+
 namespace cardbench::widgets {
 
 namespace {
@@ -50,6 +52,17 @@ QLabel* label(QWidget* parent, const char* content)
 QGroupBox* group(QWidget* parent, const char* name, const char* title)
 {
     return named(new QGroupBox(text(title), parent), name);
+}
+
+std::optional<QString> chooseSaveFile(QWidget* parent)
+{
+    QFileDialog dialog(parent, text("保存接收数据！"), QString(), text("文本文件(.txt) (*.txt)"));
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }
 
 QStringList hexItems(int count)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace cardbench::widgets {
 
 // The form's texts are UTF-8 in the source.
@@ -24,6 +26,9 @@ QRadioButton* radio(QWidget* parent, const char* name, const char* caption, bool
 QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, const char* text);
 QLabel* label(QWidget* parent, const char* text);
 QGroupBox* group(QWidget* parent, const char* name, const char* title);
+
+// SaveDialog1 ("保存接收数据！", text files): the chosen path, or nothing when cancelled.
+std::optional<QString> chooseSaveFile(QWidget* parent);
 
 // "00" ... "3f": block numbers as the block combos list them.
 QStringList hexItems(int count);

@@ -59,6 +59,14 @@ public:
 
     const std::string& replyHex() const { return exchange_.replyHex(); }
     void clearReply() { exchange_.clearReply(); }
+    // Whether ReplyHex holds a reply whose start, end and BCC are right.
+    bool replyIntact() const { return exchange_.replyIntact(); }
+    // Bytes received on the serial port join ReplyHex; a card report found in them leaves it.
+    void appendToReply(const std::string& hex) { exchange_.appendToReply(hex); }
+    void replaceReplyTail(const std::string& tail, const std::string& replacement)
+    {
+        exchange_.replaceReplyTail(tail, replacement);
+    }
     // Reply bytes first..last (kLastDataByte: up to the BCC) as uppercase hex; short or
     // empty when the reply is shorter.
     QString replyBytes(int first, int last) const;
