@@ -3,13 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace simtest;
@@ -171,24 +168,9 @@ TEST_F(UsbLibraryTest, SerialLineOfTheSameReaderCarriesItsReports)
     const std::string path = control("serial open");
     ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
     EXPECT_EQ(control("serial open"), path);  // one line per reader
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    int fd = openRawLine(path);
     ASSERT_GE(fd, 0);
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-    const auto receive = [fd](std::size_t count) {
-        Bytes got;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            std::uint8_t buffer[64];
-            ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - got.size()));
-            if (n > 0) got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    };
+    const auto receive = [fd](std::size_t count) { return readLine(fd, count); };
 
     // Active reading switched on through usb: the card already there, then one placed later.
     EXPECT_EQ(exchange(hex("AA 00 02 0F 01 0C BB")), hex("AA 00 01 00 01 BB"));
