@@ -1,14 +1,68 @@
 # Small helpers shared by the areas' CMakeLists.
 
-# reader_add_subdirectories(): adds every direct subfolder that has a CMakeLists.txt.
+# reader_add_subdirectories(<folder>... [OPTIONAL <folder>...]): adds the named subfolders; a
+# listed folder without a CMakeLists.txt stops the configuration. OPTIONAL ones are added
+# when they exist (areas that other branches bring in).
 function(reader_add_subdirectories)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+  cmake_parse_arguments(arg "" "" "OPTIONAL" ${ARGN})
+  foreach(child ${arg_UNPARSED_ARGUMENTS})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      message(FATAL_ERROR "No CMakeLists.txt in ${CMAKE_CURRENT_SOURCE_DIR}/${child}")
+    endif()
+    add_subdirectory(${child})
+  endforeach()
+  foreach(child ${arg_OPTIONAL})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
     endif()
   endforeach()
+endfunction()
+
+# reader_platform_file(<var> <posix file> <windows file>): the file of the target platform.
+function(reader_platform_file var posix windows)
+  if(WIN32)
+    set(${var} ${windows} PARENT_SCOPE)
+  else()
+    set(${var} ${posix} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# reader_export_library(<target> DEF <file.def> [WINDOWS_NAME <name>] [WINDOWS_FOLDER <folder>]):
+# exactly the names of the .def file are exported. On Windows the .def gives names and
+# ordinals, undecorated (on 32-bit the names resolve to their stdcall symbols), and the DLL
+# goes to bin/<folder>. Elsewhere a version script made from the same .def keeps everything
+# else inside, and no symbol may stay undefined.
+function(reader_export_library target)
+  cmake_parse_arguments(arg "" "DEF;WINDOWS_NAME;WINDOWS_FOLDER" "" ${ARGN})
+  set(def ${CMAKE_CURRENT_SOURCE_DIR}/${arg_DEF})
+  if(WIN32)
+    target_sources(${target} PRIVATE ${def})
+    target_link_options(${target} PRIVATE -Wl,--kill-at
+      $<$<EQUAL:${CMAKE_SIZEOF_VOID_P},4>:-Wl,--enable-stdcall-fixup>)
+    if(arg_WINDOWS_NAME)
+      set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${arg_WINDOWS_NAME})
+    endif()
+    set_target_properties(${target} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${arg_WINDOWS_FOLDER}
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${arg_WINDOWS_FOLDER}
+      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/static/${arg_WINDOWS_FOLDER})
+  else()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+    file(STRINGS ${def} lines)
+    set(in_exports OFF)
+    set(globals "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^EXPORTS")
+        set(in_exports ON)
+      elseif(in_exports AND line MATCHES "^[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+        string(APPEND globals "    ${CMAKE_MATCH_1};\n")
+      endif()
+    endforeach()
+    set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global:\n${globals}  local:\n    *;\n};\n" @ONLY)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  endif()
 endfunction()
 
 # reader_add_gtest(<target> [LABELS ...] [ENVIRONMENT ...]): registers a GoogleTest

@@ -8,65 +8,71 @@
 
 namespace reader {
 
-// One byte per reader or card operation. Enumerator names are the operation names.
+// Every command byte a deliverable sends, X(operation name, byte): the one list that gives
+// the Command enumerators and their names. MF_TypeATransCOSCmd shares 0D with TypeB_TransCOS.
+#define READER_COMMANDS(X) \
+    X(MF_Request, 0x03) \
+    X(MF_Anticoll, 0x04) \
+    X(MF_Select, 0x05) \
+    X(MF_Halt, 0x06) \
+    X(TypeB_Request, 0x09) \
+    X(Type_B, 0x0A) \
+    X(SelectType_B, 0x0B) \
+    X(Request_AB, 0x0C) \
+    X(TypeB_TransCOS, 0x0D) \
+    X(SetReadMode, 0x0F) \
+    X(ISO15693_Inventory, 0x10) \
+    X(ISO15693_Read, 0x11) \
+    X(ISO15693_Write, 0x12) \
+    X(ISO15693_Lock, 0x13) \
+    X(ISO15693_StayQuiet, 0x14) \
+    X(ISO15693_Select, 0x15) \
+    X(ISO15693_ResetToReady, 0x16) \
+    X(ISO15693_WriteAFI, 0x17) \
+    X(ISO15693_LockAFI, 0x18) \
+    X(ISO15693_WriteDSFID, 0x19) \
+    X(ISO15693_LockDSFID, 0x1A) \
+    X(ISO15693_GetSysInfo, 0x1B) \
+    X(ISO15693_GetMulSecurity, 0x1C) \
+    X(ISO15693_TransCOSCmd, 0x1D) \
+    X(MF_Read, 0x20) \
+    X(MF_Write, 0x21) \
+    X(MF_InitValue, 0x22) \
+    X(MF_Dec, 0x23) \
+    X(MF_Inc, 0x24) \
+    X(MF_Getsnr, 0x25) \
+    X(TYPEB_SFZSNR, 0x26) \
+    X(TYPEB_SFZFILEID, 0x27) \
+    X(MF_Restore, 0x28) \
+    X(API_QZLoadKey, 0x40) \
+    X(API_QZReset, 0x41) \
+    X(API_QZKeyVerify, 0x42) \
+    X(API_QZCreateFile, 0x43) \
+    X(API_QZSelectFile, 0x44) \
+    X(API_QZWriteRecord, 0x45) \
+    X(API_QZReadRecord, 0x46) \
+    X(API_QZModifyKey, 0x47) \
+    X(SetDeviceAddress, 0x80) \
+    X(SetBandrate, 0x81) \
+    X(SetSerNum, 0x82) \
+    X(GetSerNum, 0x83) \
+    X(WriteUserInfo, 0x84) \
+    X(ReadUserInfo, 0x85) \
+    X(GetVersionNum, 0x86) \
+    X(ControlLEDR, 0x87) \
+    X(ControlLED, 0x88) \
+    X(ControlBuzzer, 0x89) \
+    X(ReadUserData, 0x8B) \
+    X(WriteUserData, 0x8C) \
+    X(CTR_BUZLED, 0x8E) \
+    X(UL_HLRead, 0xE0) \
+    X(UL_HLWrite, 0xE1) \
+    X(UL_Request, 0xE3)
+
 enum class Command : std::uint8_t {
-    MF_Request = 0x03,
-    MF_Anticoll = 0x04,
-    MF_Select = 0x05,
-    MF_Halt = 0x06,
-    TypeB_Request = 0x09,
-    Type_B = 0x0A,
-    SelectType_B = 0x0B,
-    Request_AB = 0x0C,
-    TransCOS = 0x0D,  // TypeB_TransCOS and MF_TypeATransCOSCmd share it
-    SetReadMode = 0x0F,
-    ISO15693_Inventory = 0x10,
-    ISO15693_Read = 0x11,
-    ISO15693_Write = 0x12,
-    ISO15693_Lock = 0x13,
-    ISO15693_StayQuiet = 0x14,
-    ISO15693_Select = 0x15,
-    ISO15693_ResetToReady = 0x16,
-    ISO15693_WriteAFI = 0x17,
-    ISO15693_LockAFI = 0x18,
-    ISO15693_WriteDSFID = 0x19,
-    ISO15693_LockDSFID = 0x1A,
-    ISO15693_GetSysInfo = 0x1B,
-    ISO15693_GetMulSecurity = 0x1C,
-    ISO15693_TransCOSCmd = 0x1D,
-    MF_Read = 0x20,
-    MF_Write = 0x21,
-    MF_InitValue = 0x22,
-    MF_Dec = 0x23,
-    MF_Inc = 0x24,
-    MF_Getsnr = 0x25,
-    TYPEB_SFZSNR = 0x26,
-    TYPEB_SFZFILEID = 0x27,
-    MF_Restore = 0x28,
-    API_QZLoadKey = 0x40,
-    API_QZReset = 0x41,
-    API_QZKeyVerify = 0x42,
-    API_QZCreateFile = 0x43,
-    API_QZSelectFile = 0x44,
-    API_QZWriteRecord = 0x45,
-    API_QZReadRecord = 0x46,
-    API_QZModifyKey = 0x47,
-    SetDeviceAddress = 0x80,
-    SetBandrate = 0x81,
-    SetSerNum = 0x82,
-    GetSerNum = 0x83,
-    WriteUserInfo = 0x84,
-    ReadUserInfo = 0x85,
-    GetVersionNum = 0x86,
-    ControlLEDR = 0x87,
-    ControlLED = 0x88,
-    ControlBuzzer = 0x89,
-    ReadUserData = 0x8B,
-    WriteUserData = 0x8C,
-    CTR_BUZLED = 0x8E,
-    UL_HLRead = 0xE0,
-    UL_HLWrite = 0xE1,
-    UL_Request = 0xE3,
+#define READER_COMMAND_ENUMERATOR(name, byte) name = byte,
+    READER_COMMANDS(READER_COMMAND_ENUMERATOR)
+#undef READER_COMMAND_ENUMERATOR
 };
 
 constexpr std::uint8_t code(Command c) { return static_cast<std::uint8_t>(c); }
@@ -80,6 +86,8 @@ enum class ReaderStatus : std::uint8_t {
     Success = 0x00,
     Failure = 0x01,  // a ReaderErrorCode follows in byte 4
 };
+
+constexpr std::uint8_t code(ReaderStatus s) { return static_cast<std::uint8_t>(s); }
 
 // Reply byte 4 after status 01.
 enum class ReaderErrorCode : std::uint8_t {

@@ -28,6 +28,11 @@ constexpr Delimiters delimiters(Carrier carrier)
 
 inline constexpr std::size_t kFrameOverhead = 5;    // start, address, LEN, BCC, end
 inline constexpr std::size_t kMaxLen = 0xFF;        // LEN is one byte
+// The send and reply buffers of every link.
+inline constexpr std::size_t kLinkBufferSize = 256;
+// The frame bytes one HID feature report carries, and what the usb library's read asks for.
+inline constexpr std::size_t kHidFrameBytes = 248;
+inline constexpr std::size_t kHidMaxLen = kHidFrameBytes - kFrameOverhead;  // F3
 
 // Byte positions inside a frame.
 namespace frame_pos {
@@ -102,8 +107,5 @@ enum class HidReplyCheck : std::uint8_t {
 // HID feature report: AA ... BB or 02 ... 03, LEN 01 to F3 inside the bytes received,
 // and the BCC equal to the XOR of bytes 1 to 2+LEN.
 HidReplyCheck checkHidReply(std::span<const std::uint8_t> received);
-
-inline constexpr std::size_t kHidFrameBytes = 248;
-inline constexpr std::size_t kHidMaxLen = kHidFrameBytes - kFrameOverhead;  // F3
 
 }  // namespace reader

@@ -1,6 +1,8 @@
 // The common face of every virtual card in the reader's field.
 #pragma once
 
+#include "protocol/codes.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -9,30 +11,32 @@ namespace sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
+using reader::ReaderErrorCode;
+
 // What a card (or the reader) answers to one command: the reply status and its data.
 struct Answer {
-    std::uint8_t status = 0x00;
+    std::uint8_t status = code(reader::ReaderStatus::Success);
     Bytes data;
 
-    static Answer ok(Bytes data = {}) { return {0x00, std::move(data)}; }
-    static Answer fail(std::uint8_t errorCode) { return {0x01, {errorCode}}; }
+    static Answer ok(Bytes data = {}) { return {code(reader::ReaderStatus::Success), std::move(data)}; }
+    static Answer fail(ReaderErrorCode error) { return {code(reader::ReaderStatus::Failure), {code(error)}}; }
 };
 
-// Reader error codes the virtual reader and its cards answer with.
+// The short names the card classes answer with, for codes of ReaderErrorCode.
 namespace error {
-inline constexpr std::uint8_t SetFailed = 0x81;
-inline constexpr std::uint8_t NoCard = 0x83;
-inline constexpr std::uint8_t CardRefused = 0x84;      // the card refused a read or value step
-inline constexpr std::uint8_t BadParameter = 0x89;
-inline constexpr std::uint8_t InitFailed = 0x8A;       // value block initialisation refused
-inline constexpr std::uint8_t AuthFailed = 0x8C;
-inline constexpr std::uint8_t UndefinedCommand = 0x8F;
-inline constexpr std::uint8_t Unsupported = 0x90;
-inline constexpr std::uint8_t BadFormat = 0x91;
-inline constexpr std::uint8_t NoSuchBlock = 0x93;
-inline constexpr std::uint8_t Locked = 0x94;
-inline constexpr std::uint8_t LockFailed = 0x95;
-inline constexpr std::uint8_t WriteFailed = 0x96;
+inline constexpr ReaderErrorCode SetFailed = ReaderErrorCode::SetParametersFailed;
+inline constexpr ReaderErrorCode NoCard = ReaderErrorCode::NoCard;
+inline constexpr ReaderErrorCode CardRefused = ReaderErrorCode::CardDataWrong;  // a read or value step refused
+inline constexpr ReaderErrorCode BadParameter = ReaderErrorCode::CommandParameterWrong;
+inline constexpr ReaderErrorCode InitFailed = ReaderErrorCode::BlockInitError;  // value block initialisation refused
+inline constexpr ReaderErrorCode AuthFailed = ReaderErrorCode::AuthenticationFailed;
+inline constexpr ReaderErrorCode UndefinedCommand = ReaderErrorCode::UndefinedCommand;
+inline constexpr ReaderErrorCode Unsupported = ReaderErrorCode::CardUnsupported;
+inline constexpr ReaderErrorCode BadFormat = ReaderErrorCode::CommandFormatWrong;
+inline constexpr ReaderErrorCode NoSuchBlock = ReaderErrorCode::BlockMissing;
+inline constexpr ReaderErrorCode Locked = ReaderErrorCode::ObjectLocked;
+inline constexpr ReaderErrorCode LockFailed = ReaderErrorCode::LockFailed;
+inline constexpr ReaderErrorCode WriteFailed = ReaderErrorCode::WriteFailed;
 }  // namespace error
 
 enum class CardKind : std::uint8_t { Classic1K, Classic4K, Ultralight, Iso15693, TypeB };

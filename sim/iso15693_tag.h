@@ -1,6 +1,7 @@
 // An ISO 15693 vicinity tag: 8-byte UID, 28 blocks of 4 bytes with per-block locks, AFI and
 // DSFID with their locks. The reader's field decides which tag a request reaches (addressed,
-// selected or the first one not quiet) and handles stay quiet, select and reset to ready.
+// selected or the first one not quiet; iso15693_routing.cpp) and handles stay quiet, select
+// and reset to ready.
 #pragma once
 
 #include "sim/card.h"
@@ -30,6 +31,9 @@ public:
     bool blockLocked(std::size_t index) const { return locked_.at(index); }
     std::uint8_t afi() const { return afi_; }
     std::uint8_t dsfid() const { return dsfid_; }
+
+    // The ISO 15693 selected state; the field keeps at most one tag selected.
+    bool selected = false;
 
 private:
     Answer transparent(std::span<const std::uint8_t> data);

@@ -1,6 +1,6 @@
 // reader-sim: the virtual reader on a pseudo-terminal, for trying the serial build by hand.
 // Prints the slave path to open as the serial port and serves until interrupted.
-#include "sim/field_spec.h"
+#include "sim/field_description.h"
 #include "sim/pty_peer.h"
 
 #include <csignal>
@@ -39,14 +39,9 @@ int main(int argc, char** argv)
     }
 
     sim::VirtualReader reader;
-    if (field && *field) {
-        auto cards = sim::parseField(field);
-        if (!cards) {
-            std::fprintf(stderr, "reader-sim: cannot read the field \"%s\"\n", field);
-            return 2;
-        }
-        reader.clearField();
-        for (auto& card : *cards) reader.addCard(std::move(card));
+    if (field && *field && !sim::placeField(reader, field)) {
+        std::fprintf(stderr, "reader-sim: cannot read the field \"%s\"\n", field);
+        return 2;
     }
 
     // Block the stop signals before the peer's thread starts, so only sigwait sees them.

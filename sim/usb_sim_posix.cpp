@@ -1,7 +1,7 @@
 // The virtual reader built as the `usb` library (usb.so): hidWriteData exchanges the frame
 // with one VirtualReader per process and keeps the reply, hidReadData hands it out, and
 // simUsbControl lets tests script the reader and read what it received (see sim/README.md).
-#include "sim/field_spec.h"
+#include "sim/field_description.h"
 #include "sim/pty_peer.h"
 #include "sim/virtual_reader.h"
 
@@ -36,12 +36,7 @@ std::unique_ptr<sim::VirtualReader> freshReader()
 {
     auto reader = std::make_unique<sim::VirtualReader>();
     const char* field = std::getenv("READER_SIM_FIELD");
-    if (field && *field) {
-        if (auto cards = sim::parseField(field)) {
-            reader->clearField();
-            for (auto& card : *cards) reader->addCard(std::move(card));
-        }
-    }
+    if (field && *field) sim::placeField(*reader, field);  // a malformed field leaves the default
     return reader;
 }
 

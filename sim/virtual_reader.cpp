@@ -1,8 +1,9 @@
 #include "sim/virtual_reader.h"
 
 #include "sim/classic_card.h"
-#include "sim/iso15693_tag.h"
 #include "sim/key_file_card.h"
+#include "sim/reply_framing.h"
+#include "sim/routing.h"
 
 #include "protocol/codes.h"
 #include "protocol/frame.h"
@@ -13,57 +14,14 @@
 
 namespace sim {
 
+using reader::Command;
+
 namespace {
 
 constexpr std::uint8_t ack = 0x80;  // the data byte of a reader setting that took effect
 constexpr std::size_t maxReplyData = reader::kMaxLen - 1;
 
-// The carrier of a well-formed request, or nothing.
-std::optional<reader::Carrier> requestCarrier(std::span<const std::uint8_t> f)
-{
-    using namespace reader;
-    if (f.size() < kFrameOverhead + 1) return std::nullopt;
-    Carrier carrier;
-    if (f[0] == kSerialDelimiters.start) carrier = Carrier::Serial;
-    else if (f[0] == kUsbDelimiters.start) carrier = Carrier::Usb;
-    else return std::nullopt;
-    std::size_t len = f[frame_pos::Len];
-    if (len == 0 || f.size() != len + kFrameOverhead || f.back() != delimiters(carrier).end) return std::nullopt;
-    if (xorOf(f.subspan(1, len + 3)) != 0) return std::nullopt;  // address to BCC
-    return carrier;
-}
-
-bool isClassic(const Card& c) { return c.kind() == CardKind::Classic1K || c.kind() == CardKind::Classic4K; }
-
-reader::Carrier carrierOfStart(std::span<const std::uint8_t> f)
-{
-    return !f.empty() && f[0] == reader::kUsbDelimiters.start ? reader::Carrier::Usb : reader::Carrier::Serial;
-}
-
-Bytes frameOf(reader::Carrier carrier, std::uint8_t address, const Answer& a)
-{
-    return reader::buildFrame(carrier, address, a.status, a.data);
-}
-
-// The address a reply carries. On the serial line the reader answers only its own address;
-// over usb and HID the address is no filter and the reply carries the request's (so a reader
-// whose address was changed still answers 00 to the USB build and the tools).
-std::uint8_t replyAddress(std::span<const std::uint8_t> request, std::uint8_t own)
-{
-    if (carrierOfStart(request) == reader::Carrier::Serial) return own;
-    return request.size() > reader::frame_pos::Address ? request[reader::frame_pos::Address] : 0x00;
-}
-
 }  // namespace
-
-struct VirtualReader::ScriptEntry {
-    enum class Kind { Exact, NoReply, Foreign, WrongBcc, Failure, Status, Pieces, TooLong, Delay } kind;
-    Bytes bytes{};
-    std::uint8_t byte = 0;
-    std::vector<std::size_t> sizes{};
-    std::chrono::milliseconds time{0};
-    std::size_t total = 0;
-};
 
 std::unique_ptr<Card> defaultCard()
 {
@@ -86,30 +44,17 @@ Reply VirtualReader::exchange(std::span<const std::uint8_t> request)
 {
     std::lock_guard lock(mutex_);
     requests_.emplace_back(request.begin(), request.end());
+    std::optional<ScriptEntry> entry = script_.take();
 
-    std::optional<ScriptEntry> entry;
-    if (!script_.empty()) {
-        entry = std::move(script_.front());
-        script_.pop_front();
-    }
-
-    using K = ScriptEntry::Kind;
     Reply reply;
     const auto finish = [&]() -> Reply {
         lastReply_ = reply.bytes;
         return reply;
     };
     if (entry) {
-        switch (entry->kind) {
-        case K::Exact: reply.bytes = entry->bytes; return finish();
-        case K::NoReply: return finish();
-        case K::Failure:
-            reply.bytes = frameOf(carrierOfStart(request), replyAddress(request, address_), Answer::fail(entry->byte));
+        if (auto standIn = standInReply(*entry, request, address_)) {
+            reply.bytes = std::move(*standIn);
             return finish();
-        case K::Status:
-            reply.bytes = frameOf(carrierOfStart(request), replyAddress(request, address_), Answer{entry->byte, {}});
-            return finish();
-        default: break;
         }
     }
 
@@ -120,33 +65,9 @@ Reply VirtualReader::exchange(std::span<const std::uint8_t> request)
     const std::uint8_t from = replyAddress(request, address_);  // a new address counts from the next request
     std::size_t len = request[reader::frame_pos::Len];
     Answer a = answer(request[reader::frame_pos::Status], request.subspan(reader::frame_pos::Data, len - 1));
-    if (a.data.size() > maxReplyData) a = Answer::fail(error::BadParameter);
+    if (a.data.size() > maxReplyData) a = Answer::fail(ReaderErrorCode::CommandParameterWrong);
     reply.bytes = frameOf(*carrier, from, a);
-
-    if (entry) {
-        switch (entry->kind) {
-        case K::Foreign: reply.bytes = frameOf(*carrier, entry->byte, a); break;
-        case K::WrongBcc: reply.bytes[reply.bytes.size() - 2] ^= 0xFF; break;
-        case K::Pieces: {
-            reply.gap = entry->time;
-            std::size_t left = reply.bytes.size();
-            for (std::size_t s : entry->sizes) {
-                if (left == 0) break;
-                s = std::min(s, left);
-                if (s == 0) continue;
-                reply.pieces.push_back(s);
-                left -= s;
-            }
-            if (left) reply.pieces.push_back(left);
-            break;
-        }
-        case K::TooLong:
-            if (reply.bytes.size() < entry->total) reply.bytes.resize(entry->total, 0x00);
-            break;
-        case K::Delay: reply.delay = entry->time; break;
-        default: break;
-        }
-    }
+    if (entry) shapeReply(*entry, a, request, reply);
     return finish();
 }
 
@@ -155,55 +76,55 @@ Reply VirtualReader::exchange(std::span<const std::uint8_t> request)
 void VirtualReader::scriptReply(Bytes exact)
 {
     std::lock_guard lock(mutex_);
-    script_.push_back({ScriptEntry::Kind::Exact, std::move(exact)});
+    script_.push({ScriptEntry::Kind::Exact, std::move(exact)});
 }
 
 void VirtualReader::scriptNoReply()
 {
     std::lock_guard lock(mutex_);
-    script_.push_back({ScriptEntry::Kind::NoReply});
+    script_.push({ScriptEntry::Kind::NoReply});
 }
 
 void VirtualReader::scriptForeignAddress(std::uint8_t address)
 {
     std::lock_guard lock(mutex_);
-    script_.push_back({ScriptEntry::Kind::Foreign, {}, address});
+    script_.push({ScriptEntry::Kind::Foreign, {}, address});
 }
 
 void VirtualReader::scriptWrongBcc()
 {
     std::lock_guard lock(mutex_);
-    script_.push_back({ScriptEntry::Kind::WrongBcc});
+    script_.push({ScriptEntry::Kind::WrongBcc});
 }
 
 void VirtualReader::scriptFailure(std::uint8_t errorCode)
 {
     std::lock_guard lock(mutex_);
-    script_.push_back({ScriptEntry::Kind::Failure, {}, errorCode});
+    script_.push({ScriptEntry::Kind::Failure, {}, errorCode});
 }
 
 void VirtualReader::scriptStatus(std::uint8_t status)
 {
     std::lock_guard lock(mutex_);
-    script_.push_back({ScriptEntry::Kind::Status, {}, status});
+    script_.push({ScriptEntry::Kind::Status, {}, status});
 }
 
 void VirtualReader::scriptPieces(std::vector<std::size_t> sizes, std::chrono::milliseconds gap)
 {
     std::lock_guard lock(mutex_);
-    script_.push_back({ScriptEntry::Kind::Pieces, {}, 0, std::move(sizes), gap});
+    script_.push({ScriptEntry::Kind::Pieces, {}, 0, std::move(sizes), gap});
 }
 
 void VirtualReader::scriptTooLong(std::size_t totalBytes)
 {
     std::lock_guard lock(mutex_);
-    script_.push_back({ScriptEntry::Kind::TooLong, {}, 0, {}, {}, totalBytes});
+    script_.push({ScriptEntry::Kind::TooLong, {}, 0, {}, {}, totalBytes});
 }
 
 void VirtualReader::scriptDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard lock(mutex_);
-    script_.push_back({ScriptEntry::Kind::Delay, {}, 0, {}, delay});
+    script_.push({ScriptEntry::Kind::Delay, {}, 0, {}, delay});
 }
 
 void VirtualReader::clearScript()
@@ -266,7 +187,6 @@ void VirtualReader::clearField()
     std::lock_guard lock(mutex_);
     field_.clear();
     selected_ = nullptr;
-    selectedTag_ = nullptr;
 }
 
 Card& VirtualReader::addCard(std::unique_ptr<Card> card)
@@ -283,7 +203,6 @@ void VirtualReader::removeCard(std::size_t index)
     std::lock_guard lock(mutex_);
     if (index >= field_.size()) return;
     if (selected_ == field_[index].get()) selected_ = nullptr;
-    if (selectedTag_ == field_[index].get()) selectedTag_ = nullptr;
     field_.erase(field_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -320,279 +239,134 @@ std::vector<Bytes> VirtualReader::takeReports()
 
 // --- commands ---
 
-Answer VirtualReader::answer(std::uint8_t command, std::span<const std::uint8_t> data)
+Answer VirtualReader::answer(std::uint8_t byte, std::span<const std::uint8_t> data)
 {
-    if ((command >= 0x80 && command <= 0x8F) || command == 0x0F) return systemCommand(command, data);
-    if (command >= 0x40 && command <= 0x47) return keyFile_->handle(command, data);
-    if ((command >= 0x03 && command <= 0x06) || (command >= 0x20 && command <= 0x25) ||
-        command == 0xE0 || command == 0xE1 || command == 0xE3)
-        return typeACommand(command, data);
-    if ((command >= 0x09 && command <= 0x0D) || command == 0x26 || command == 0x27)
-        return typeBCommand(command, data);
-    if (command >= 0x10 && command <= 0x1D) return iso15693Command(command, data);
-    if (command == 0x28) return Answer::fail(error::Unsupported);  // MF_Restore: no card here knows it
-    return Answer::fail(error::UndefinedCommand);
+    if (!reader::isKnownCommand(byte)) return Answer::fail(ReaderErrorCode::UndefinedCommand);
+    const Command command{byte};
+    switch (command) {
+    case Command::SetReadMode:
+    case Command::SetDeviceAddress:
+    case Command::SetBandrate:
+    case Command::SetSerNum:
+    case Command::GetSerNum:
+    case Command::WriteUserInfo:
+    case Command::ReadUserInfo:
+    case Command::GetVersionNum:
+    case Command::ControlLEDR:
+    case Command::ControlLED:
+    case Command::ControlBuzzer:
+    case Command::ReadUserData:
+    case Command::WriteUserData:
+    case Command::CTR_BUZLED:
+        return systemCommand(command, data);
+    case Command::API_QZLoadKey:
+    case Command::API_QZReset:
+    case Command::API_QZKeyVerify:
+    case Command::API_QZCreateFile:
+    case Command::API_QZSelectFile:
+    case Command::API_QZWriteRecord:
+    case Command::API_QZReadRecord:
+    case Command::API_QZModifyKey:
+        return keyFile_->handle(byte, data);
+    case Command::MF_Request:
+    case Command::MF_Anticoll:
+    case Command::MF_Select:
+    case Command::MF_Halt:
+    case Command::MF_Read:
+    case Command::MF_Write:
+    case Command::MF_InitValue:
+    case Command::MF_Dec:
+    case Command::MF_Inc:
+    case Command::MF_Getsnr:
+    case Command::UL_HLRead:
+    case Command::UL_HLWrite:
+    case Command::UL_Request:
+        return routeTypeA(field_, selected_, command, data);
+    case Command::TypeB_Request:
+    case Command::Type_B:
+    case Command::SelectType_B:
+    case Command::Request_AB:
+    case Command::TypeB_TransCOS:
+    case Command::TYPEB_SFZSNR:
+    case Command::TYPEB_SFZFILEID:
+        return routeTypeB(field_, command, data);
+    case Command::MF_Restore:
+        return Answer::fail(ReaderErrorCode::CardUnsupported);  // no card here knows it
+    default:  // ISO15693_Inventory to ISO15693_TransCOSCmd
+        return routeIso15693(field_, command, data);
+    }
 }
 
-Answer VirtualReader::systemCommand(std::uint8_t command, std::span<const std::uint8_t> d)
+Answer VirtualReader::systemCommand(Command command, std::span<const std::uint8_t> d)
 {
     const auto sized = [&](std::size_t n) { return d.size() == n; };
     switch (command) {
-    case 0x0F: {  // read mode; switched to active, the reader detects the cards already there
-        if (!sized(1) || (d[0] != 0x01 && d[0] != 0x02)) return Answer::fail(error::BadParameter);
+    case Command::SetReadMode: {  // read mode; switched to active, the reader detects the cards already there
+        if (!sized(1) || (d[0] != 0x01 && d[0] != 0x02)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         const bool wasActive = readMode_ == ReadMode::Active;
         readMode_ = static_cast<ReadMode>(d[0]);
         if (readMode_ == ReadMode::Active && !wasActive)
             for (const auto& c : field_) reportCard(*c);
         return Answer::ok();
     }
-    case 0x80:  // address
-        if (!sized(1)) return Answer::fail(error::BadParameter);
+    case Command::SetDeviceAddress:
+        if (!sized(1)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         address_ = d[0];
         return Answer::ok({ack});
-    case 0x81:  // baud rate
-        if (!sized(1)) return Answer::fail(error::BadParameter);
-        if (d[0] > 0x04) return Answer::fail(error::SetFailed);
+    case Command::SetBandrate:
+        if (!sized(1)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
+        if (d[0] > 0x04) return Answer::fail(ReaderErrorCode::SetParametersFailed);
         baudCode_ = d[0];
         return Answer::ok({ack});
-    case 0x82:  // serial number
-        if (!sized(8)) return Answer::fail(error::BadParameter);
+    case Command::SetSerNum:
+        if (!sized(8)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         std::copy(d.begin(), d.end(), serial_.begin());
         return Answer::ok({ack});
-    case 0x83: {
-        if (!sized(0)) return Answer::fail(error::BadParameter);
+    case Command::GetSerNum: {
+        if (!sized(0)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         Bytes out{address_};
         out.insert(out.end(), serial_.begin(), serial_.end());
         return Answer::ok(std::move(out));
     }
-    case 0x84: {  // user information: block, n, n bytes
-        if (d.size() < 2 || d.size() != 2u + d[1]) return Answer::fail(error::BadParameter);
-        if (d[0] >= UserInfoBlocks || d[1] > UserInfoBlockSize) return Answer::fail(error::BadParameter);
+    case Command::WriteUserInfo: {  // user information: block, n, n bytes
+        if (d.size() < 2 || d.size() != 2u + d[1]) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
+        if (d[0] >= UserInfoBlocks || d[1] > UserInfoBlockSize) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         std::copy(d.begin() + 2, d.end(), userInfo_[d[0]].begin());
         return Answer::ok();
     }
-    case 0x85: {
-        if (!sized(2) || d[0] >= UserInfoBlocks || d[1] > UserInfoBlockSize) return Answer::fail(error::BadParameter);
+    case Command::ReadUserInfo: {
+        if (!sized(2) || d[0] >= UserInfoBlocks || d[1] > UserInfoBlockSize) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         const auto& b = userInfo_[d[0]];
         return Answer::ok(Bytes(b.begin(), b.begin() + d[1]));
     }
-    case 0x86:
-        if (!sized(0)) return Answer::fail(error::BadParameter);
+    case Command::GetVersionNum:
+        if (!sized(0)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         return Answer::ok(version_);
-    case 0x87:  // LED-R: period, count
-    case 0x88:  // LED: frequency, duration
-    case 0x89:  // buzzer: frequency, duration
-        if (!sized(2)) return Answer::fail(error::BadParameter);
+    case Command::ControlLEDR:  // LED-R: period, count
+    case Command::ControlLED:  // LED: frequency, duration
+    case Command::ControlBuzzer:  // buzzer: frequency, duration
+        if (!sized(2)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         return Answer::ok({ack});
-    case 0x8E:  // buzzer and both LEDs
-        if (!sized(3)) return Answer::fail(error::BadParameter);
+    case Command::CTR_BUZLED:  // buzzer and both LEDs
+        if (!sized(3)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         return Answer::ok();
-    case 0x8B:
-    case 0x8C: {  // user data: address high, low (from 4000 hex), length [, bytes]
-        if (d.size() < 3) return Answer::fail(error::BadParameter);
+    case Command::ReadUserData:
+    case Command::WriteUserData: {  // user data: address high, low (from 4000 hex), length [, bytes]
+        if (d.size() < 3) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         std::size_t at = static_cast<std::size_t>(d[0] << 8 | d[1]), n = d[2];
-        if (at < UserDataFirst || at - UserDataFirst + n > UserDataSize) return Answer::fail(error::BadParameter);
+        if (at < UserDataFirst || at - UserDataFirst + n > UserDataSize) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         auto first = userData_.begin() + static_cast<std::ptrdiff_t>(at - UserDataFirst);
-        if (command == 0x8B) {
-            if (!sized(3) || n > maxReplyData) return Answer::fail(error::BadParameter);
+        if (command == Command::ReadUserData) {
+            if (!sized(3) || n > maxReplyData) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
             return Answer::ok(Bytes(first, first + static_cast<std::ptrdiff_t>(n)));
         }
-        if (!sized(3 + n)) return Answer::fail(error::BadParameter);
+        if (!sized(3 + n)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         std::copy(d.begin() + 3, d.end(), first);
         return Answer::ok();
     }
     default:
-        return Answer::fail(error::UndefinedCommand);
+        return Answer::fail(ReaderErrorCode::UndefinedCommand);
     }
-}
-
-// ISO 14443 A: MIFARE Classic (03 to 06, 20 to 25) and Ultralight (E0, E1, E3). The reader runs
-// request, anticollision and select itself before a block command; a halted card answers
-// only a request for all cards.
-Answer VirtualReader::typeACommand(std::uint8_t command, std::span<const std::uint8_t> d)
-{
-    const auto isUltralight = [](const Card& c) { return c.kind() == CardKind::Ultralight; };
-    // The cards of a kind that answer a request for all cards or idle ones only. A request
-    // for all cards wakes every halted one, not just the card that is then selected.
-    const auto answering = [&](auto wanted, bool all) {
-        std::vector<Card*> cards;
-        for (auto& c : field_)
-            if (wanted(*c) && (all || !c->halted)) cards.push_back(c.get());
-        for (Card* c : cards) c->halted = false;
-        return cards;
-    };
-    const auto wake = [&](Card* c) {
-        c->halted = false;
-        selected_ = c;
-    };
-
-    switch (command) {
-    case 0x03: {  // request: 26 idle, 52 all -> ATQA
-        if (d.size() != 1 || (d[0] != 0x26 && d[0] != 0x52)) return Answer::fail(error::BadParameter);
-        auto cards = answering([](const Card& c) { return !c.atqa().empty(); }, d[0] == 0x52);
-        if (cards.empty()) return Answer::fail(error::NoCard);
-        return Answer::ok(cards.front()->atqa());
-    }
-    case 0x04: {  // anticollision -> one-or-several, serial number
-        if (!d.empty()) return Answer::fail(error::BadParameter);
-        auto cards = answering(isClassic, false);
-        if (cards.empty()) return Answer::fail(error::NoCard);
-        Bytes out{static_cast<std::uint8_t>(cards.size() > 1 ? 0x01 : 0x00)};
-        Bytes uid = cards.front()->uid();
-        out.insert(out.end(), uid.begin(), uid.end());
-        return Answer::ok(std::move(out));
-    }
-    case 0x05: {  // select by serial number -> the serial number
-        if (d.size() != 4) return Answer::fail(error::BadParameter);
-        for (Card* c : answering(isClassic, false))
-            if (c->uid() == Bytes(d.begin(), d.end())) {
-                wake(c);
-                return Answer::ok(c->uid());
-            }
-        return Answer::fail(error::NoCard);
-    }
-    case 0x06:  // halt the selected card
-        if (!d.empty()) return Answer::fail(error::BadParameter);
-        if (!selected_ || selected_->halted) return Answer::fail(error::NoCard);
-        selected_->halted = true;
-        selected_ = nullptr;
-        return Answer::ok();
-    case 0x25: {  // request code, halt -> one-or-several, serial number
-        if (d.size() != 2 || (d[0] != 0x26 && d[0] != 0x52) || d[1] > 0x01) return Answer::fail(error::BadParameter);
-        auto cards = answering(isClassic, d[0] == 0x52);
-        if (cards.empty()) return Answer::fail(error::NoCard);
-        Card* c = cards.front();
-        wake(c);
-        Bytes out{static_cast<std::uint8_t>(cards.size() > 1 ? 0x01 : 0x00)};
-        Bytes uid = c->uid();
-        out.insert(out.end(), uid.begin(), uid.end());
-        if (d[1] == 0x01) {
-            c->halted = true;
-            selected_ = nullptr;
-        }
-        return Answer::ok(std::move(out));
-    }
-    case 0xE0:
-    case 0xE1:
-    case 0xE3: {  // Ultralight: mode 00 idle, 01 all
-        if (d.empty() || d[0] > 0x01) return Answer::fail(error::BadParameter);
-        auto cards = answering(isUltralight, d[0] == 0x01);
-        if (cards.empty()) return Answer::fail(error::NoCard);
-        wake(cards.front());
-        return cards.front()->handle(command, d);
-    }
-    default: {  // 20 to 24: MifareMode first, bit 0 all cards
-        if (d.empty() || d[0] > 0x03) return Answer::fail(error::BadParameter);
-        auto cards = answering(isClassic, (d[0] & 0x01) != 0);
-        if (cards.empty()) return Answer::fail(error::NoCard);
-        wake(cards.front());
-        return cards.front()->handle(command, d);
-    }
-    }
-}
-
-// ISO 14443 B (09 to 0D, 26, 27): the first type B card answers. Request_AB (0C) also finds a
-// MIFARE Classic card and answers with its serial number.
-Answer VirtualReader::typeBCommand(std::uint8_t command, std::span<const std::uint8_t> d)
-{
-    for (auto& c : field_) {
-        if (c->kind() == CardKind::TypeB) return c->handle(command, d);
-        if (command == 0x0C && isClassic(*c) && !c->halted)
-            return d.empty() ? Answer::ok(c->uid()) : Answer::fail(error::BadParameter);
-    }
-    return Answer::fail(error::NoCard);
-}
-
-// ISO 15693 (10 to 1D). Which tag answers: with flags 22 the one whose UID follows the
-// request's fixed parameters (quiet or not); with the select flag (10) the selected one;
-// otherwise the first tag that is not quiet.
-Answer VirtualReader::iso15693Command(std::uint8_t command, std::span<const std::uint8_t> d)
-{
-    constexpr std::size_t uidSize = 8;
-    constexpr std::uint8_t selectFlag = 0x10;
-    constexpr std::size_t maxInventoryRecords = 25;
-
-    std::vector<Iso15693Tag*> tags;
-    for (auto& c : field_)
-        if (c->kind() == CardKind::Iso15693) tags.push_back(static_cast<Iso15693Tag*>(c.get()));
-    const auto byUid = [&](std::span<const std::uint8_t> uid) -> Iso15693Tag* {
-        for (Iso15693Tag* t : tags)
-            if (t->uid() == Bytes(uid.begin(), uid.end())) return t;
-        return nullptr;
-    };
-    const auto firstAwake = [&]() -> Iso15693Tag* {
-        for (Iso15693Tag* t : tags)
-            if (!t->halted) return t;
-        return nullptr;
-    };
-    const Answer done = Answer::ok({0x00});
-
-    switch (command) {
-    case 0x10: {  // inventory: count, then flags, DSFID, UID per tag
-        if (d.size() != 3) return Answer::fail(error::BadFormat);
-        Bytes out{0x00};
-        for (Iso15693Tag* t : tags) {
-            if (t->halted || out[0] == maxInventoryRecords) continue;
-            Bytes r = t->inventoryRecord();
-            out.insert(out.end(), r.begin(), r.end());
-            ++out[0];
-        }
-        if (out[0] == 0) return Answer::fail(error::NoCard);
-        return Answer::ok(std::move(out));
-    }
-    case 0x14:    // stay quiet: flags, UID
-    case 0x15: {  // select: flags, UID
-        if (d.size() != 1 + uidSize) return Answer::fail(error::BadFormat);
-        Iso15693Tag* t = byUid(d.subspan(1));
-        if (!t) return Answer::fail(error::NoCard);
-        if (command == 0x14) {
-            t->halted = true;
-            if (selectedTag_ == t) selectedTag_ = nullptr;
-        } else {
-            t->halted = false;
-            selectedTag_ = t;
-        }
-        return done;
-    }
-    case 0x1D: {  // n, raw tag command: flags, code, [UID when the flags carry the address bit], ...
-        constexpr std::uint8_t rawInventoryFlag = 0x04, rawAddressFlag = 0x20;
-        const std::uint8_t raw = d.size() >= 2 ? d[1] : 0x00;
-        Iso15693Tag* t = nullptr;
-        if (raw & rawInventoryFlag) t = firstAwake();  // the other flag bits mean other things here
-        else if ((raw & rawAddressFlag) && d.size() >= 3 + uidSize) t = byUid(d.subspan(3, uidSize));
-        else if (raw & selectFlag) t = selectedTag_;
-        else t = firstAwake();
-        if (!t) return Answer::fail(error::NoCard);
-        return t->handle(command, d);
-    }
-    default: break;
-    }
-
-    // 11 to 13 and 16 to 1C: flags, fixed parameters, [UID], further data (12 only).
-    static constexpr std::size_t fixedParameters[] = {2, 2, 1, 0, 0, 0, 1, 0, 1, 0, 0, 2};  // 11 .. 1C
-    if (d.empty()) return Answer::fail(error::BadFormat);
-    const std::size_t uidAt = 1 + fixedParameters[command - 0x11];
-    Bytes rest(d.begin(), d.end());
-    Iso15693Tag* t = nullptr;
-    if (reader::iso15693_flags::carriesUid(d[0])) {
-        if (d.size() < uidAt + uidSize) return Answer::fail(error::BadFormat);
-        t = byUid(d.subspan(uidAt, uidSize));
-        auto from = rest.begin() + static_cast<std::ptrdiff_t>(uidAt);
-        rest.erase(from, from + uidSize);
-    } else if (d[0] & selectFlag) {
-        t = selectedTag_;
-    } else {
-        t = firstAwake();
-    }
-    if (!t) return Answer::fail(error::NoCard);
-    if (command == 0x16) {  // reset to ready; a plain request reaches every tag that is not quiet
-        if (rest.size() != 1) return Answer::fail(error::BadFormat);
-        t->halted = false;
-        const bool plain = !reader::iso15693_flags::carriesUid(d[0]) && !(d[0] & selectFlag);
-        if (selectedTag_ == t || plain) selectedTag_ = nullptr;
-        return done;
-    }
-    return t->handle(command, rest);
 }
 
 void VirtualReader::sendUnasked(Bytes bytes)

@@ -3,7 +3,9 @@
 // carrier: front ends (the pty peer, the usb library build, a HID bus) hand it frames.
 #pragma once
 
+#include "protocol/codes.h"
 #include "sim/card.h"
+#include "sim/fault_script.h"
 
 #include <array>
 #include <chrono>
@@ -18,7 +20,6 @@
 
 namespace sim {
 
-class Iso15693Tag;
 class KeyFileCard;
 
 // What goes back for one request.
@@ -110,16 +111,12 @@ public:
     void sendUnasked(Bytes bytes);
 
 private:
-    struct ScriptEntry;
     Answer answer(std::uint8_t command, std::span<const std::uint8_t> data);
-    Answer systemCommand(std::uint8_t command, std::span<const std::uint8_t> data);
-    Answer typeACommand(std::uint8_t command, std::span<const std::uint8_t> data);
-    Answer typeBCommand(std::uint8_t command, std::span<const std::uint8_t> data);
-    Answer iso15693Command(std::uint8_t command, std::span<const std::uint8_t> data);
+    Answer systemCommand(reader::Command command, std::span<const std::uint8_t> data);
     void reportCard(const Card& card);
 
     mutable std::mutex mutex_;
-    std::deque<ScriptEntry> script_;
+    FaultScript script_;
     std::vector<Bytes> requests_;
     Bytes lastReply_;
 
@@ -133,7 +130,6 @@ private:
 
     std::vector<std::unique_ptr<Card>> field_;
     Card* selected_ = nullptr;     // the ISO 14443 A card last selected
-    Iso15693Tag* selectedTag_ = nullptr;  // the ISO 15693 tag in the selected state
     std::unique_ptr<KeyFileCard> keyFile_;
     std::vector<Bytes> reports_;
 };

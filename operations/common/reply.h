@@ -4,8 +4,11 @@
 // r[k] is reply byte k counted from the start byte: r[1] address, r[2] LEN, r[3] status.
 #pragma once
 
+#include "protocol/codes.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace reader::ops {
@@ -19,8 +22,8 @@ public:
     std::uint8_t at(std::size_t k) const { return has(k) ? bytes_[k] : 0; }
     std::uint8_t len() const { return at(2); }
     std::uint8_t status() const { return at(3); }
-    bool succeeded() const { return has(3) && status() == 0x00; }
-    bool failed() const { return has(3) && status() == 0x01; }
+    bool succeeded() const { return has(3) && status() == code(ReaderStatus::Success); }
+    bool failed() const { return has(3) && status() == code(ReaderStatus::Failure); }
 
     // Copies up to `count` bytes from r[from] into out; returns the number copied.
     std::size_t copy(std::size_t from, std::size_t count, std::uint8_t* out) const;
@@ -29,8 +32,9 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
-// Copies per operation. "Any status" copies are made whatever r[3] holds; the others
-// only after status 00 or 01 as named.
+// Copies per operation, for every library. "Any status" copies are made whatever r[3]
+// holds; the others only after status 00 or 01 as named. Where the builds copy the same
+// reply differently, each variant has its own name.
 namespace copies {
 
 // Any status: out[0] := r[4] (the one-byte replies, and the error code after status 01).
@@ -49,12 +53,16 @@ void mfRead(const ReplyView& r, std::uint8_t* serial4, std::uint8_t* out, int bl
 void mfWrite(const ReplyView& r, std::uint8_t* serial4, std::uint8_t* data);
 // 22 to 24: any status: serial number r[4..7]; value r[8..11] when a value buffer is given.
 void mfValue(const ReplyView& r, std::uint8_t* serial4, std::uint8_t* value4);
-// 28: any status: LEN - 1 bytes from r[4].
-void mfRestore(const ReplyView& r, std::uint8_t* out);
+// Any status: LEN - 1 bytes from r[4], none when LEN is 01 (28; 1D in the USB build).
+void lenMinusOne(const ReplyView& r, std::uint8_t* out);
+// Any status: r[4] to the last byte of the reply (the data, BCC and end byte; 86, 1B, 1C).
+void throughEnd(const ReplyView& r, std::uint8_t* out);
 // 09, 0A: 00 gives LEN - 1 bytes from r[4], at least one; 01 the error code in out[0].
 void typeBAnswer(const ReplyView& r, std::uint8_t* out);
 // 0D type B: any status: LEN bytes from r[4] (the response and the BCC), at least one.
 void typeBTransCos(const ReplyView& r, std::uint8_t* out);
+// 0D type B, USB build: any status: LEN bytes from r[4], none when LEN is 00.
+void typeBTransCosUsb(const ReplyView& r, std::uint8_t* out);
 // 0D type A: any status: `count` bytes from r[2] (LEN, status, response).
 void typeATransCos(const ReplyView& r, std::uint8_t* out, int count);
 // 1D: any status: LEN - 1 bytes from r[4], at least one.
@@ -65,6 +73,16 @@ void fixed(const ReplyView& r, std::uint8_t* out, std::size_t count);
 void readUserInfo(const ReplyView& r, std::uint8_t* out, int count);
 // 11: 00 gives LEN - 1 bytes from r[4], at least one; 01 the error code in out[0].
 void iso15693Read(const ReplyView& r, std::uint8_t* out);
+// 11, USB build: 00 gives LEN - 1 bytes from r[4], none when LEN is 01; 01 the error code.
+void iso15693ReadUsb(const ReplyView& r, std::uint8_t* out);
+// 1B: any status: out[0] := r[4]; with LEN 10 (hex) also the 17 bytes from r[4] (15
+// information bytes, BCC and end byte). False for any other LEN: not the reply asked for.
+bool iso15693SysInfo(const ReplyView& r, std::uint8_t* out17);
+// 1C, serial build: blkNum + 3 bytes from r[4] (the count, a status byte per block, BCC
+// and end byte). False when r[4] is not the block count: not the reply asked for.
+bool iso15693Security(const ReplyView& r, std::uint8_t* out, int blkNum);
+// 1C, USB build: as above, but LEN + 1 bytes from r[4].
+bool iso15693SecurityUsb(const ReplyView& r, std::uint8_t* out, int blkNum);
 // 12: 01 gives the error code in data[0].
 void iso15693Write(const ReplyView& r, std::uint8_t* data);
 // 10: the tag count and, after 00, 10 bytes per tag from r[5]. Only whole records that
@@ -74,6 +92,21 @@ void iso15693Inventory(const ReplyView& r, std::uint8_t* tagCount, std::uint8_t*
 void ulRead(const ReplyView& r, std::uint8_t* serial7, std::uint8_t* out16);
 // E1, E3: 00 gives the serial number r[4..10]; 01 the error code into `errorOut`.
 void ulSerial(const ReplyView& r, std::uint8_t* serial7, std::uint8_t* errorOut);
+// 26: 00 gives out1 := r[4] and the ID card serial number r[5..12]; 01 the error code in out1.
+void sfzSerial(const ReplyView& r, std::uint8_t* out1, std::uint8_t* serial8);
+// 41 to 47: 00 gives `count` bytes from r[4].
+void dataOnSuccess(const ReplyView& r, std::uint8_t* out, std::size_t count);
+// 46: any status: up to the caller's `count` record bytes from r[6].
+void readRecord(const ReplyView& r, std::uint8_t* out, int count);
+// 20 as QXL_Read reads it: after 00 the serial number r[4..7] and the LEN - 5 data bytes
+// from r[8] that arrived, at most 16 x blkNum; returns their count (negative, nothing
+// copied, for a LEN below 5). Any other status: the error code into serial4[0]; nothing.
+std::optional<int> qxlRead(const ReplyView& r, std::uint8_t* serial4, std::uint8_t* data, int blkNum);
+// 21 and 12 as QXL_Write and ISO15693_Write read them: after 00 the serial number
+// r[4..7]; any other status the error code into serial4[0].
+void writeSerial(const ReplyView& r, std::uint8_t* serial4);
+// 25 as QXL_GetSnr reads it: any status: LEN - 1 bytes from r[4], at most 5.
+void qxlSerial(const ReplyView& r, std::uint8_t* out5);
 
 }  // namespace copies
 

@@ -4,11 +4,11 @@ namespace reader::ops {
 
 void Request::put(std::uint8_t byte)
 {
-    if (size_ >= data_.size()) {
+    if (size_ >= kMaxData) {
         refused_ = true;
         return;
     }
-    data_[size_++] = byte;
+    body_[1 + size_++] = byte;
 }
 
 void Request::put(const std::uint8_t* bytes, int count)
@@ -16,11 +16,11 @@ void Request::put(const std::uint8_t* bytes, int count)
     if (count == 0) return;
     // A negative count, a missing buffer or a count that cannot fit refuses the request
     // unread: the frame's LEN would not describe its bytes, or would not fit.
-    if (count < 0 || bytes == nullptr || static_cast<std::size_t>(count) > data_.size() - size_) {
+    if (count < 0 || bytes == nullptr || static_cast<std::size_t>(count) > kMaxData - size_) {
         refused_ = true;
         return;
     }
-    for (int i = 0; i < count; ++i) data_[size_++] = bytes[i];
+    for (int i = 0; i < count; ++i) body_[1 + size_++] = bytes[i];
 }
 
 namespace request {
@@ -35,6 +35,28 @@ constexpr int kIso15693Block = 4;
 void putUidIfAddressed(Request& r, int flags, const std::uint8_t* uid8)
 {
     if (iso15693_flags::carriesUid(low(flags))) r.put(uid8, kUidSize);
+}
+
+// 20 and 21: mode, the block count before the first block, the key.
+Request mfBlocks(Command command, int mode, int blkAddr, int blkNum, const std::uint8_t* key6)
+{
+    Request r(command);
+    r.put(low(mode));
+    r.put(low(blkNum));
+    r.put(low(blkAddr));
+    r.put(key6, kKeySize);
+    return r;
+}
+
+// 11, 12 and 1C: flags, first block, count, [UID].
+Request iso15693Blocks(Command command, int flags, int blkAddr, int blkNum, const std::uint8_t* uid8)
+{
+    Request r(command);
+    r.put(low(flags));
+    r.put(low(blkAddr));
+    r.put(low(blkNum));
+    putUidIfAddressed(r, flags, uid8);
+    return r;
 }
 
 }  // namespace
@@ -67,22 +89,12 @@ Request getSnr(int requestCode, int halt)
 
 Request mfRead(int mode, int blkAddr, int blkNum, const std::uint8_t* key6)
 {
-    // The block count goes before the first block.
-    Request r(Command::MF_Read);
-    r.put(low(mode));
-    r.put(low(blkNum));
-    r.put(low(blkAddr));
-    r.put(key6, kKeySize);
-    return r;
+    return mfBlocks(Command::MF_Read, mode, blkAddr, blkNum, key6);
 }
 
 Request mfWrite(int mode, int blkAddr, int blkNum, const std::uint8_t* key6, const std::uint8_t* data)
 {
-    Request r(Command::MF_Write);
-    r.put(low(mode));
-    r.put(low(blkNum));
-    r.put(low(blkAddr));
-    r.put(key6, kKeySize);
+    Request r = mfBlocks(Command::MF_Write, mode, blkAddr, blkNum, key6);
     r.put(data, kMifareBlock * low(blkNum));
     return r;
 }
@@ -163,21 +175,12 @@ Request readUserInfo(int numBlk, int count) { return twoBytes(Command::ReadUserI
 
 Request iso15693Read(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8)
 {
-    Request r(Command::ISO15693_Read);
-    r.put(low(flags));
-    r.put(low(blkAddr));
-    r.put(low(blkNum));
-    putUidIfAddressed(r, flags, uid8);
-    return r;
+    return iso15693Blocks(Command::ISO15693_Read, flags, blkAddr, blkNum, uid8);
 }
 
 Request iso15693Write(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8, const std::uint8_t* data)
 {
-    Request r(Command::ISO15693_Write);
-    r.put(low(flags));
-    r.put(low(blkAddr));
-    r.put(low(blkNum));
-    putUidIfAddressed(r, flags, uid8);
+    Request r = iso15693Blocks(Command::ISO15693_Write, flags, blkAddr, blkNum, uid8);
     r.put(data, kIso15693Block * low(blkNum));
     return r;
 }
@@ -201,12 +204,7 @@ Request iso15693GetSysInfo(int flags, const std::uint8_t* uid8)
 
 Request iso15693GetMulSecurity(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8)
 {
-    Request r(Command::ISO15693_GetMulSecurity);
-    r.put(low(flags));
-    r.put(low(blkAddr));
-    r.put(low(blkNum));
-    putUidIfAddressed(r, flags, uid8);
-    return r;
+    return iso15693Blocks(Command::ISO15693_GetMulSecurity, flags, blkAddr, blkNum, uid8);
 }
 
 Request iso15693Inventory()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "protocol/codes.h"
+#include "protocol/frame.h"
 
 #include <array>
 #include <cstddef>
@@ -17,26 +18,27 @@ constexpr std::uint8_t low(int value) { return static_cast<std::uint8_t>(value);
 
 class Request {
 public:
-    // A request frame (data + 6 bytes) must fit the links' 256-byte send buffers.
-    static constexpr std::size_t kMaxData = 250;
+    // A request frame (data + 6 bytes) must fit the links' send buffers.
+    static constexpr std::size_t kMaxData = kLinkBufferSize - kFrameOverhead - 1;
 
-    explicit Request(Command command) : command_(code(command)) {}
+    explicit Request(Command command) { body_[0] = code(command); }
 
     void put(std::uint8_t byte);
     // Puts `count` bytes of `bytes`; a count of 0 puts none. A negative count, a count that
     // cannot fit or a missing buffer refuses the request without reading the caller's buffer.
     void put(const std::uint8_t* bytes, int count);
 
-    std::uint8_t command() const { return command_; }
+    std::uint8_t command() const { return body_[0]; }
     std::uint8_t len() const { return static_cast<std::uint8_t>(size_ + 1); }
-    std::span<const std::uint8_t> data() const { return std::span(data_).first(size_); }
+    std::span<const std::uint8_t> data() const { return std::span(body_).subspan(1, size_); }
+    // The command byte and the data: what a link frames.
+    std::span<const std::uint8_t> body() const { return std::span(body_).first(size_ + 1); }
     // True when the frame would not fit a send buffer (or a buffer was missing):
     // refuse it before anything is sent.
     bool refused() const { return refused_; }
 
 private:
-    std::uint8_t command_;
-    std::array<std::uint8_t, kMaxData> data_{};
+    std::array<std::uint8_t, kMaxData + 1> body_{};
     std::size_t size_ = 0;
     bool refused_ = false;
 };

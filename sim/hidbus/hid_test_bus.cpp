@@ -1,34 +1,37 @@
 #include "sim/hidbus/hid_test_bus.h"
 
+#include "transport/hid/hid_link.h"
+
 #include <algorithm>
 
 namespace sim {
 
 namespace {
 constexpr std::uint32_t kInvalidFunction = 1;  // what a device without feature reports answers
-constexpr std::size_t kFrameAt = 8;
-constexpr std::size_t kFrameBytes = 248;
+using namespace reader::transport;
+constexpr std::size_t kFrameAt = hid_report::Frame;
+constexpr std::size_t kFrameBytes = reader::kHidFrameBytes;
 }  // namespace
 
-class HidTestBus::Device final : public reader::hid::HidDevice {
+class HidTestBus::Device final : public reader::transport::HidDevice {
 public:
     Device(HidTestBus& bus, std::size_t index) : bus_(bus), index_(index) { ++bus_.openHandles_; }
     ~Device() override { --bus_.openHandles_; }
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    std::optional<reader::hid::HidAttributes> attributes() override
+    std::optional<reader::transport::HidAttributes> attributes() override
     {
         const Interface& entry = bus_.interfaces_[index_];
         if (entry.kind == Kind::NoIds) return std::nullopt;
-        return reader::hid::HidAttributes{entry.vendorId, entry.productId};
+        return reader::transport::HidAttributes{entry.vendorId, entry.productId};
     }
 
-    reader::hid::HidIoResult setFeature(std::span<const std::uint8_t> report) override
+    reader::transport::HidIoResult setFeature(std::span<const std::uint8_t> report) override
     {
-        using reader::hid::HidIoResult;
+        using reader::transport::HidIoResult;
         Interface& entry = bus_.interfaces_[index_];
-        if (entry.kind != Kind::Reader || report.size() != 256) return HidIoResult::failure(kInvalidFunction);
+        if (entry.kind != Kind::Reader || report.size() != hid_report::Size) return HidIoResult::failure(kInvalidFunction);
         Report copy{};
         std::copy(report.begin(), report.end(), copy.begin());
         bus_.outputReports_.push_back(copy);
@@ -43,11 +46,11 @@ public:
         return HidIoResult::success();
     }
 
-    reader::hid::HidIoResult getFeature(std::span<std::uint8_t> report) override
+    reader::transport::HidIoResult getFeature(std::span<std::uint8_t> report) override
     {
-        using reader::hid::HidIoResult;
+        using reader::transport::HidIoResult;
         Interface& entry = bus_.interfaces_[index_];
-        if (entry.kind != Kind::Reader || report.size() != 256) return HidIoResult::failure(kInvalidFunction);
+        if (entry.kind != Kind::Reader || report.size() != hid_report::Size) return HidIoResult::failure(kInvalidFunction);
         Report asked{};
         std::copy(report.begin(), report.end(), asked.begin());
         bus_.inputRequests_.push_back(asked);
@@ -70,14 +73,14 @@ private:
     std::size_t index_;
 };
 
-class HidTestBus::List final : public reader::hid::HidInterfaceList {
+class HidTestBus::List final : public reader::transport::HidInterfaceList {
 public:
     explicit List(HidTestBus& bus) : bus_(bus) { ++bus_.openLists_; }
     ~List() override { --bus_.openLists_; }
     List(const List&) = delete;
     List& operator=(const List&) = delete;
 
-    Entry open(std::size_t index, std::unique_ptr<reader::hid::HidDevice>& device) override
+    Entry open(std::size_t index, std::unique_ptr<reader::transport::HidDevice>& device) override
     {
         if (index >= bus_.interfaces_.size()) return Entry::End;
         if (bus_.interfaces_[index].kind == Kind::Unopenable) return Entry::Skipped;
@@ -117,7 +120,7 @@ std::size_t HidTestBus::addWithoutIds()
     return interfaces_.size() - 1;
 }
 
-std::unique_ptr<reader::hid::HidInterfaceList> HidTestBus::presentInterfaces()
+std::unique_ptr<reader::transport::HidInterfaceList> HidTestBus::presentInterfaces()
 {
     if (refuseList_) return nullptr;
     ++listsTaken_;

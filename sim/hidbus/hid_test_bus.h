@@ -6,6 +6,7 @@
 
 #include "sim/virtual_reader.h"
 #include "transport/hid/hid_bus.h"
+#include "transport/hid/hid_link.h"
 
 #include <array>
 #include <cstddef>
@@ -16,9 +17,9 @@
 
 namespace sim {
 
-using Report = std::array<std::uint8_t, 256>;
+using Report = std::array<std::uint8_t, reader::transport::hid_report::Size>;
 
-class HidTestBus final : public reader::hid::HidBus {
+class HidTestBus final : public reader::transport::HidBus {
 public:
     HidTestBus();
     ~HidTestBus() override;
@@ -49,7 +50,7 @@ public:
     std::size_t openLists() const { return openLists_; }
     std::size_t listsTaken() const { return listsTaken_; }
 
-    std::unique_ptr<reader::hid::HidInterfaceList> presentInterfaces() override;
+    std::unique_ptr<reader::transport::HidInterfaceList> presentInterfaces() override;
 
 private:
     enum class Kind { Reader, Other, Unopenable, NoIds };

@@ -5,6 +5,8 @@
 #include "sim/hidbus/hid_test_bus.h"
 #include "sim/virtual_reader.h"
 
+#include "tests/support/bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +15,11 @@
 
 namespace {
 
-using reader::hid::HidLink;
-using Bytes = std::vector<std::uint8_t>;
+using reader::transport::HidLink;
+using test_support::Bytes;
 
 constexpr std::uint8_t kGetSerNum = 0x83;
-constexpr std::uint8_t kUntouched = 0xEE;
+using test_support::kUntouched;
 
 Bytes frame(std::uint8_t start, std::uint8_t status, Bytes data, std::uint8_t end)
 {

@@ -12,7 +12,7 @@ namespace {
 
 TEST(SystemHidBus, WithoutAReaderGives800018AndLeavesTheCallersOutputsUntouched)
 {
-    reader::hid::HidLink link(reader::hid::systemHidBus());
+    reader::transport::HidLink link(reader::transport::systemHidBus());
     std::array<std::uint8_t, 242> data;
     data.fill(0xEE);
     int length = -7;

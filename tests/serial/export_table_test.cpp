@@ -1,6 +1,7 @@
 // The export tables: libtavi.so exports exactly the names of the .def file, and the 32-bit
 // DLL exports them undecorated with the .def's ordinals (read with the mingw objdump).
 #include "tests/support/commands.h"
+#include "tests/support/export_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,7 @@
 
 namespace {
 
-// Name -> ordinal, from the .def file.
-std::map<std::string, int> defExports()
-{
-    std::ifstream in(TAVI_DEF);
-    std::map<std::string, int> exports;
-    static const std::regex entry(R"(^\s+(\w+)\s+@(\d+)\s*$)");
-    for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, entry)) exports[m[1]] = std::stoi(m[2]);
-    }
-    return exports;
-}
+std::map<std::string, int> defExports() { return test_support::defExports(TAVI_DEF); }
 
 }  // namespace
 

@@ -302,7 +302,7 @@ TEST_F(Line, LineThatNeverFallsQuietIsReadAfterTheWait)
     Buffers x;
     int result = TAVI(ReadUserInfo)(handle, 0, 0, 120, x.a.data());
     EXPECT_TRUE(result == 7 || result == 0) << result;  // a cut reply rarely passes the check
-    EXPECT_EQ(x.a[119], Buffers::kUntouched) << "the call waited for the whole reply";
+    EXPECT_EQ(x.a[119], kUntouched) << "the call waited for the whole reply";
 }
 
 // Exports with longer waits still take a reply that comes well after the usual 300 ms.

@@ -6,6 +6,7 @@
 #include "sim/pty_peer.h"
 #include "sim/virtual_reader.h"
 #include "tests/serial/tavi_library.h"
+#include "tests/support/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,9 @@
 
 namespace tavi_test {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Buffers;
+using test_support::Bytes;
+using test_support::kUntouched;
 
 inline Bytes cat(std::initializer_list<Bytes> parts)
 {
@@ -44,13 +47,13 @@ inline Bytes from(const Bytes& b, std::size_t k) { return Bytes(b.begin() + stat
 // A request frame on the serial line.
 inline Bytes request(std::uint8_t address, std::uint8_t command, const Bytes& data = {})
 {
-    return reader::buildFrame(reader::Carrier::Serial, address, command, data);
+    return test_support::serialFrame(address, command, data);
 }
 
 // A well-formed reply: 02, address, LEN, status, data, BCC, 03.
 inline Bytes reply(std::uint8_t status, const Bytes& data = {}, std::uint8_t address = 0x00)
 {
-    return reader::buildFrame(reader::Carrier::Serial, address, status, data);
+    return test_support::serialFrame(address, status, data);
 }
 
 // A reply whose LEN says what it likes but whose check byte still passes.
@@ -63,19 +66,6 @@ inline Bytes lyingReply(std::uint8_t len, std::uint8_t status, const Bytes& data
     return r;
 }
 
-// Caller buffers, filled with EE so that untouched bytes show.
-struct Buffers {
-    static constexpr std::uint8_t kUntouched = 0xEE;
-    std::array<std::uint8_t, 300> a;
-    std::array<std::uint8_t, 300> b;
-    int n = -12345;
-    Buffers()
-    {
-        a.fill(kUntouched);
-        b.fill(kUntouched);
-    }
-};
-
 // The expected start of a buffer, and the next byte still untouched.
 inline ::testing::AssertionResult startsWith(const std::array<std::uint8_t, 300>& buffer, const Bytes& expected)
 {
@@ -85,7 +75,7 @@ inline ::testing::AssertionResult startsWith(const std::array<std::uint8_t, 300>
                                                  << int(expected[i]);
         }
     }
-    if (buffer[expected.size()] != Buffers::kUntouched) {
+    if (buffer[expected.size()] != kUntouched) {
         return ::testing::AssertionFailure() << "byte " << expected.size() << " was written (" << int(buffer[expected.size()])
                                              << ")";
     }

@@ -1,7 +1,7 @@
 // Ultralight, ISO 15693 and ISO 14443 B cards behind the reader's commands.
 #include "sim_test_support.h"
 
-#include "sim/field_spec.h"
+#include "sim/field_description.h"
 #include "sim/iso15693_tag.h"
 #include "sim/typeb_card.h"
 #include "sim/ultralight_card.h"

@@ -2,7 +2,7 @@
 #include "sim_test_support.h"
 
 #include "sim/classic_card.h"
-#include "sim/field_spec.h"
+#include "sim/field_description.h"
 #include "sim/pty_peer.h"
 #include "sim/typeb_card.h"
 

@@ -1,7 +1,7 @@
 // The reader's own commands and its scripting, straight through VirtualReader::exchange.
 #include "sim_test_support.h"
 
-#include "sim/field_spec.h"
+#include "sim/field_description.h"
 #include "sim/key_file_card.h"
 
 #include <random>

@@ -3,7 +3,7 @@
 #include "sim_test_support.h"
 
 #include "sim/classic_card.h"
-#include "sim/field_spec.h"
+#include "sim/field_description.h"
 
 #include "protocol/frame.h"
 

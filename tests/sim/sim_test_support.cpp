@@ -1,7 +1,6 @@
 #include "sim_test_support.h"
 
 #include "protocol/frame.h"
-#include "protocol/hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +12,6 @@
 #include <unistd.h>
 
 namespace simtest {
-
-Bytes hex(std::string_view text) { return reader::hexPairsToBytes(text); }
-std::string hexOf(const Bytes& bytes) { return reader::bytesToHex(bytes); }
-
-Bytes serialFrame(std::uint8_t address, std::uint8_t command, const Bytes& data)
-{
-    return reader::buildFrame(reader::Carrier::Serial, address, command, data);
-}
-
-Bytes usbFrame(std::uint8_t command, const Bytes& data)
-{
-    return reader::buildFrame(reader::Carrier::Usb, 0x00, command, data);
-}
 
 Result ask(sim::VirtualReader& reader, std::uint8_t command, const Bytes& data)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sim/virtual_reader.h"
+#include "tests/support/bytes.h"
 
 #include <string>
 #include <string_view>
@@ -9,13 +10,10 @@
 namespace simtest {
 
 using sim::Bytes;
-
-Bytes hex(std::string_view text);
-std::string hexOf(const Bytes& bytes);
-
-// A serial (02..03) or usb (AA..BB) request.
-Bytes serialFrame(std::uint8_t address, std::uint8_t command, const Bytes& data = {});
-Bytes usbFrame(std::uint8_t command, const Bytes& data = {});
+using test_support::hex;
+using test_support::hexOf;
+using test_support::serialFrame;
+using test_support::usbFrame;
 
 // Sends a usb request and returns the reply frame's status and data (empty when silent).
 struct Result {

@@ -2,6 +2,7 @@
 // Names undecorated, ordinals fixed, and the procedures themselves stdcall (their symbols
 // carry the callee-cleaned byte count).
 #include "tests/support/commands.h"
+#include "tests/support/export_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -37,31 +38,23 @@ void expectExports(const fs::path& dll, const std::map<std::string, Export>& exp
     for (const auto& [name, ordinal] : table) EXPECT_EQ(name.find('@'), std::string::npos) << name;
 }
 
+template <std::size_t N>
+std::map<std::string, Export> expectedFrom(const std::array<test_support::CatalogueEntry, N>& catalogue)
+{
+    std::map<std::string, Export> expected;
+    for (const auto& e : catalogue) expected[e.name] = {e.ordinal, 4 * e.arguments};
+    return expected;
+}
+
 TEST(Win32ExportTable, TaviUsbBuild)
 {
-    const char* names[] = {
-        "GetRecData", "MF_Request", "MF_Anticoll", "MF_Select", "MF_Halt", "SetDeviceAddress",
-        "SetBandrate", "SetSerNum", "TYPEB_SFZSNR", "GetSerNum", "ControlLED", "ControlBuzzer",
-        "GetVersionNum", "TypeB_Request", "Type_B", "MF_Restore", "MF_Getsnr",
-        "ISO15693_WriteUserInfo", "MF_Read", "MF_Write", "MF_InitValue", "MF_Dec", "MF_Inc",
-        "ISO15693_Read", "ISO15693_Write", "ISO15693_Lock", "TypeB_TransCOS",
-        "MF_TypeATransCOSCmd", "ISO15693_TransCOSCmd", "ISO15693_GetSysInfo",
-        "ISO15693_GetMulSecurity", "ISO15693_Inventory", "ISO15693_StayQuiet", "ISO15693_Select",
-        "ISO15693_ResetToReady", "ISO15693_LockAFI", "ISO15693_LockDSFID", "ISO15693_WriteAFI",
-        "ISO15693_WriteDSFID", "UL_HLRead", "UL_HLWrite", "UL_Request",
-    };
-    const int arguments[] = {1, 2, 2, 1, 0, 2, 2, 2, 4, 1, 3, 3, 1, 1, 1, 3, 4, 3, 5, 5, 4,
-                             4, 4, 5, 5, 4, 3, 3, 3, 3, 5, 2, 3, 3, 3, 3, 3, 4, 4, 4, 4, 2};
-    static_assert(std::size(names) == 42 && std::size(arguments) == 42);
-    std::map<std::string, Export> expected;
-    for (int i = 0; i < 42; ++i) expected[names[i]] = {i + 1, 4 * arguments[i]};
-    expectExports(fs::path(READER_WIN32_BUILD_DIR) / "bin" / "usb" / "tavi.dll", expected);
+    expectExports(fs::path(READER_WIN32_BUILD_DIR) / "bin" / "usb" / "tavi.dll",
+                  expectedFrom(test_support::kTaviUsbExports));
 }
 
 TEST(Win32ExportTable, UsbLibrary)
 {
-    expectExports(fs::path(READER_WIN32_BUILD_DIR) / "bin" / "usb.dll",
-                  {{"hidWriteData", {1, 12}}, {"hidReadData", {2, 12}}});
+    expectExports(fs::path(READER_WIN32_BUILD_DIR) / "bin" / "usb.dll", expectedFrom(test_support::kUsbLibraryExports));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "tavi_usb_fixture.h"
 
-#include "protocol/frame.h"
-#include "protocol/hex_text.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -12,24 +10,6 @@
 namespace tavi_usb_test {
 
 namespace fs = std::filesystem;
-
-Bytes hex(const std::string& text) { return reader::hexPairsToBytes(text); }
-
-std::string hex(const std::uint8_t* bytes, std::size_t count)
-{
-    return reader::bytesToHex(std::span(bytes, count));
-}
-
-Bytes usbFrame(const std::string& lenCommandData)
-{
-    Bytes body = hex(lenCommandData);
-    Bytes frame(body.size() + 4, 0x00);
-    frame[0] = 0xAA;
-    std::copy(body.begin(), body.end(), frame.begin() + 2);
-    frame[frame.size() - 2] = reader::xorOf(std::span(frame).subspan(1, body.size() + 1));
-    frame[frame.size() - 1] = 0xBB;
-    return frame;
-}
 
 void TaviUsbLibrary::load(const std::string& usbLibrary)
 {
@@ -84,6 +64,29 @@ std::vector<Bytes> TaviUsbLibrary::requests()
         if (!line.empty()) frames.push_back(hex(line));
     }
     return frames;
+}
+
+std::map<std::string, TaviUsbLibrary::Call> TaviUsbLibrary::addressedCalls()
+{
+    static const Bytes uid = hex("0102030405060708");
+    static const Bytes key = hex("FFFFFFFFFFFF");
+    return {
+        {"MF_Read", [this](Buffers& o) { Bytes k = key; int r = TAVI_USB(MF_Read)(1, 4, 1, k.data(), o.a.data()); return k == key ? r : -999; }},
+        {"ISO15693_Read", [this](Buffers& o) { return TAVI_USB(ISO15693_Read)(0x22, 0, 1, uid.data(), o.a.data()); }},
+        {"ISO15693_Write", [this](Buffers& o) { o.a.fill(kUntouched); return TAVI_USB(ISO15693_Write)(0x22, 0, 1, uid.data(), o.a.data()); }},
+        {"ISO15693_Lock", [this](Buffers& o) { return TAVI_USB(ISO15693_Lock)(0x22, 3, uid.data(), o.a.data()); }},
+        {"ISO15693_StayQuiet", [this](Buffers& o) { return TAVI_USB(ISO15693_StayQuiet)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_Select", [this](Buffers& o) { return TAVI_USB(ISO15693_Select)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_ResetToReady", [this](Buffers& o) { return TAVI_USB(ISO15693_ResetToReady)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_LockAFI", [this](Buffers& o) { return TAVI_USB(ISO15693_LockAFI)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_LockDSFID", [this](Buffers& o) { return TAVI_USB(ISO15693_LockDSFID)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_WriteAFI", [this](Buffers& o) { return TAVI_USB(ISO15693_WriteAFI)(0x22, 1, uid.data(), o.a.data()); }},
+        {"ISO15693_WriteDSFID", [this](Buffers& o) { return TAVI_USB(ISO15693_WriteDSFID)(0x22, 1, uid.data(), o.a.data()); }},
+        {"GetSerNum", [this](Buffers& o) { return TAVI_USB(GetSerNum)(o.a.data()); }},
+        {"MF_Request", [this](Buffers& o) { return TAVI_USB(MF_Request)(0, o.a.data()); }},
+        {"ISO15693_GetSysInfo", [this](Buffers& o) { return TAVI_USB(ISO15693_GetSysInfo)(0x22, uid.data(), o.a.data()); }},
+        {"ISO15693_Inventory", [this](Buffers& o) { return TAVI_USB(ISO15693_Inventory)(o.a.data(), o.b.data()); }},
+    };
 }
 
 Bytes TaviUsbLibrary::lastReply() { return hex(control("last reply")); }

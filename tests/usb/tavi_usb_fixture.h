@@ -3,23 +3,26 @@
 // simulated reader through simUsbControl.
 #pragma once
 
-#include "tavi_usb.h"
+#include "include/tavi_usb.h"
+#include "tests/support/bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace tavi_usb_test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes hex(const std::string& text);
-std::string hex(const std::uint8_t* bytes, std::size_t count);
-// A usb frame to address 00 from "LEN CMD DATA": AA 00, the bytes, their BCC, BB.
-Bytes usbFrame(const std::string& lenCommandData);
+using test_support::Buffers;
+using test_support::Bytes;
+using test_support::hex;
+using test_support::hexOf;
+using test_support::kUntouched;
+using test_support::usbFrameWithLen;
 
 class TaviUsbLibrary : public ::testing::Test {
 protected:
@@ -28,6 +31,12 @@ protected:
     void TearDown() override;
 
     void* symbol(const char* name);
+
+    // The export catalogue the case tables share: per export name, one call with addressed
+    // arguments (flags 22, UID 01 .. 08) into the buffers; MF_Read's key must stay in place,
+    // else the call gives -999.
+    using Call = std::function<int(Buffers&)>;
+    std::map<std::string, Call> addressedCalls();
     // simUsbControl of the simulated usb library beside the library.
     std::string control(const std::string& command);
     std::vector<Bytes> requests();
@@ -46,5 +55,5 @@ protected:
 
 }  // namespace tavi_usb_test
 
-// An export of the loaded library, typed as tavi_usb.h declares it.
-#define TAVI(name) (reinterpret_cast<decltype(&::name)>(symbol(#name)))
+// An export of the loaded USB build, typed as tavi_usb.h declares it.
+#define TAVI_USB(name) (reinterpret_cast<decltype(&::name)>(symbol(#name)))

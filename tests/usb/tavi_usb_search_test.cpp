@@ -13,8 +13,8 @@ TEST_F(TaviUsbLibrary, UsbLibraryOnTheSearchPathIsUsedWhenNoneIsBeside)
     usb_ = dlopen("usb.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(usb_, nullptr) << dlerror();
     Bytes data(9);
-    EXPECT_EQ(TAVI(GetSerNum)(data.data()), 0);
-    EXPECT_EQ(requests(), std::vector<Bytes>{usbFrame("01 83")});
+    EXPECT_EQ(TAVI_USB(GetSerNum)(data.data()), 0);
+    EXPECT_EQ(requests(), std::vector<Bytes>{usbFrameWithLen("01 83")});
 }
 
 }  // namespace

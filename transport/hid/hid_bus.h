@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-namespace reader::hid {
+namespace reader::transport {
 
 struct HidAttributes {
     std::uint16_t vendorId;
@@ -60,4 +60,4 @@ public:
 // The platform's bus: hidapi (hidraw) on Linux, SetupAPI and the HID class driver on Windows.
 HidBus& systemHidBus();
 
-}  // namespace reader::hid
+}  // namespace reader::transport

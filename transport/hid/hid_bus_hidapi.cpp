@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace reader::hid {
+namespace reader::transport {
 
 namespace {
 
@@ -119,4 +119,4 @@ HidBus& systemHidBus()
     return bus;
 }
 
-}  // namespace reader::hid
+}  // namespace reader::transport

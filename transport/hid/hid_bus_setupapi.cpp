@@ -11,7 +11,7 @@ extern "C" {
 
 #include <vector>
 
-namespace reader::hid {
+namespace reader::transport {
 
 namespace {
 
@@ -119,4 +119,4 @@ HidBus& systemHidBus()
     return bus;
 }
 
-}  // namespace reader::hid
+}  // namespace reader::transport

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace reader::hid {
+namespace reader::transport {
 
 namespace {
 
@@ -28,11 +28,11 @@ int HidWriteReport(HidReaderDevice& device, HidDevice& reader, std::uint16_t res
 {
     auto& out = device.outputReport;
     out.fill(0);
-    out[report::Id] = report::OutputId;
-    putWord(out, report::ReservedWord, reservedWord);
-    putWord(out, report::FrameLength, frameLength);
-    std::size_t count = std::min(frame.size(), report::FrameBytes);
-    std::copy_n(frame.begin(), count, out.begin() + report::Frame);
+    out[hid_report::Id] = hid_report::OutputId;
+    putWord(out, hid_report::ReservedWord, reservedWord);
+    putWord(out, hid_report::FrameLength, frameLength);
+    std::size_t count = std::min(frame.size(), kHidFrameBytes);
+    std::copy_n(frame.begin(), count, out.begin() + hid_report::Frame);
     HidIoResult sent = reader.setFeature(out);
     return sent.ok ? 0 : reportFailure(sent);
 }
@@ -42,11 +42,11 @@ int HidReadReport(HidReaderDevice& device, HidDevice& reader, std::size_t readLe
 {
     auto& in = device.inputReport;
     in.fill(0);
-    in[report::Id] = report::InputId;
+    in[hid_report::Id] = hid_report::InputId;
     HidIoResult fetched = reader.getFeature(in);
     if (!fetched.ok) return reportFailure(fetched);
-    std::size_t count = std::min({readLength, report::FrameBytes, destination.size()});
-    std::copy_n(in.begin() + report::Frame, count, destination.begin());
+    std::size_t count = std::min({readLength, kHidFrameBytes, destination.size()});
+    std::copy_n(in.begin() + hid_report::Frame, count, destination.begin());
     return 0;
 }
 
@@ -80,16 +80,13 @@ int HidTransfer(HidBus& bus, HidReaderDevice& device, std::uint16_t reservedWord
     }
 }
 
-int HidLink::ReaderTransceive(std::uint8_t address, std::span<const std::uint8_t> request,
-                              std::span<std::uint8_t> replyData, int& replyDataLength,
-                              std::uint8_t& frameError)
+LinkReply HidLink::exchange(std::uint8_t address, std::span<const std::uint8_t> request, Timing)
 {
-    frameError = 0;
     // LEN counts the request bytes; the frame must fit the 248 frame bytes of one report.
-    if (request.empty() || request.size() > kHidMaxLen) return api_status::OutOfRange;
+    if (request.empty() || request.size() > kHidMaxLen) return LinkReply::failed(api_status::OutOfRange);
 
     frameBuffer_.fill(0);
-    std::array<std::uint8_t, kFrameBufferSize> replyArea{};
+    replyArea_.fill(0);
 
     FrameWriter writer(frameBuffer_, Carrier::Usb);
     writer.begin(address);
@@ -99,21 +96,34 @@ int HidLink::ReaderTransceive(std::uint8_t address, std::span<const std::uint8_t
 
     HidReaderDevice device;
     int transfer = HidTransfer(bus_, device, 0, static_cast<std::uint16_t>(writer.size()),
-                               frameBuffer_, kReadLength, replyArea);
-    if (transfer != 0) return transfer;
+                               frameBuffer_, kHidFrameBytes, replyArea_);
+    if (transfer != 0) return LinkReply::failed(transfer);
+
+    std::span<const std::uint8_t> reply(replyArea_.data(), kHidFrameBytes);
+    switch (checkHidReply(reply)) {
+    case HidReplyCheck::FrameError: return LinkReply::failed(api_status::FrameError);
+    case HidReplyCheck::BccError: return LinkReply::failed(api_status::BccError);
+    case HidReplyCheck::Ok: break;
+    }
+    return LinkReply::received(reply.first(reply[frame_pos::Len] + kFrameOverhead));
+}
+
+int HidLink::ReaderTransceive(std::uint8_t address, std::span<const std::uint8_t> request,
+                              std::span<std::uint8_t> replyData, int& replyDataLength,
+                              std::uint8_t& frameError)
+{
+    frameError = 0;
+    LinkReply got = exchange(address, request);
+    // A reply that failed its frame checks still ends the caller's old data length.
+    if (got.failure == api_status::FrameError || got.failure == api_status::BccError) {
+        replyDataLength = 0;
+        if (got.failure == api_status::FrameError) frameError = kHidFrameErrorByte;
+        return got.failure;
+    }
+    if (got.failure != 0) return got.failure;
 
     replyDataLength = 0;
-    std::span<const std::uint8_t> reply(replyArea.data(), kReadLength);
-    switch (checkHidReply(reply)) {
-    case HidReplyCheck::FrameError:
-        frameError = kFrameErrorByte;
-        return api_status::FrameError;
-    case HidReplyCheck::BccError:
-        return api_status::BccError;
-    case HidReplyCheck::Ok:
-        break;
-    }
-
+    std::span<const std::uint8_t> reply = got.bytes;
     std::size_t dataCount = reply[frame_pos::Len] - 1u;
     std::size_t copied = std::min(dataCount, replyData.size());
     std::copy_n(reply.begin() + frame_pos::Data, copied, replyData.begin());
@@ -124,4 +134,4 @@ int HidLink::ReaderTransceive(std::uint8_t address, std::span<const std::uint8_t
     return api_status::Ok;
 }
 
-}  // namespace reader::hid
+}  // namespace reader::transport

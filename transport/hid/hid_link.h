@@ -3,7 +3,9 @@
 // and closes the reader again. Nothing stays open between exchanges.
 #pragma once
 
+#include "protocol/frame.h"
 #include "transport/hid/hid_bus.h"
+#include "transport/link.h"
 
 #include <array>
 #include <cstddef>
@@ -11,27 +13,25 @@
 #include <memory>
 #include <span>
 
-namespace reader::hid {
+namespace reader::transport {
 
 inline constexpr std::uint16_t kReaderVendorId = 0xFFFF;
 inline constexpr std::uint16_t kReaderProductId = 0x0035;
 
 // HidFeatureReport: 256 bytes; report id, 00, two unused bytes, the reserved word and the
 // frame length (both least significant byte first), then 248 frame bytes.
-namespace report {
+namespace hid_report {
 inline constexpr std::size_t Size = 256;
 inline constexpr std::size_t Id = 0;
 inline constexpr std::size_t ReservedWord = 4;
 inline constexpr std::size_t FrameLength = 6;
 inline constexpr std::size_t Frame = 8;
-inline constexpr std::size_t FrameBytes = Size - Frame;  // 248
 inline constexpr std::uint8_t OutputId = 0x01;
 inline constexpr std::uint8_t InputId = 0x02;
-}  // namespace report
+static_assert(Size - Frame == kHidFrameBytes);
+}  // namespace hid_report
 
-inline constexpr std::size_t kFrameBufferSize = 256;
-inline constexpr std::size_t kReadLength = report::FrameBytes;
-inline constexpr std::uint8_t kFrameErrorByte = 0x07;
+inline constexpr std::uint8_t kHidFrameErrorByte = 0x07;
 
 // HidReaderDevice: the record of one exchange, made afresh for each.
 struct HidReaderDevice {
@@ -39,8 +39,8 @@ struct HidReaderDevice {
     std::uint16_t vendorId = kReaderVendorId;
     std::unique_ptr<HidDevice> handle;  // the open reader, only during the transfer
     std::size_t startIndex = 0;
-    std::array<std::uint8_t, report::Size> outputReport{};
-    std::array<std::uint8_t, report::Size> inputReport{};
+    std::array<std::uint8_t, hid_report::Size> outputReport{};
+    std::array<std::uint8_t, hid_report::Size> inputReport{};
 };
 
 // Sends output report 01 carrying the first 248 bytes of `frame` (shorter frames are
@@ -67,6 +67,13 @@ class HidLink {
 public:
     explicit HidLink(HidBus& bus) : bus_(bus) {}
 
+    // One exchange: `request` is the command byte and its data (LEN bytes, 1 to 243), the
+    // reply the frame as its LEN gives it. The timing is not needed: the reply is there
+    // when the transfer returns. Failures: 10 a request that does not fit one report
+    // (nothing sent); a transport result of HidTransfer; 1 a wrong start or end byte or a
+    // reply LEN of 00 or above 243; 2 a wrong BCC.
+    LinkReply exchange(std::uint8_t address, std::span<const std::uint8_t> request, Timing timing = {});
+
     // One exchange: `request` is the command byte and its data (LEN bytes, 1 to 243).
     // Returns 0 with the reply data copied and `replyDataLength` set; the reader's nonzero
     // status (1 to 255) with the data copied and the length 0; 1 with `frameError` 07 for a
@@ -80,7 +87,8 @@ public:
 
 private:
     HidBus& bus_;
-    std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
+    std::array<std::uint8_t, kLinkBufferSize> frameBuffer_{};
+    std::array<std::uint8_t, kLinkBufferSize> replyArea_{};
 };
 
-}  // namespace reader::hid
+}  // namespace reader::transport

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <mutex>
 
-namespace tavi::diag {
+namespace reader::transport::diag {
 
 namespace {
 
@@ -80,4 +80,4 @@ void writeLog(const char* format, ...)
     }
 }
 
-}  // namespace tavi::diag
+}  // namespace reader::transport::diag

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-namespace tavi::diag {
+namespace reader::transport::diag {
 
 // Builds the log path from the current directory; called by the library's entry routine.
 void captureLogDirectory();
@@ -32,4 +32,4 @@ std::string currentDirectory();
 bool switchOn();
 }  // namespace platform
 
-}  // namespace tavi::diag
+}  // namespace reader::transport::diag

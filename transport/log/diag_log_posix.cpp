@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-namespace tavi::diag::platform {
+namespace reader::transport::diag::platform {
 
 std::string currentDirectory()
 {
@@ -23,9 +23,9 @@ bool switchOn()
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-}  // namespace tavi::diag::platform
+}  // namespace reader::transport::diag::platform
 
-namespace tavi::diag::platform {
+namespace reader::transport::diag::platform {
 
 char pathSeparator() { return '/'; }
 
@@ -35,4 +35,4 @@ bool localNow(std::tm& out)
     return localtime_r(&now, &out) != nullptr;
 }
 
-}  // namespace tavi::diag::platform
+}  // namespace reader::transport::diag::platform

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace tavi::diag::platform {
+namespace reader::transport::diag::platform {
 
 std::string currentDirectory()
 {
@@ -24,9 +24,9 @@ bool switchOn()
     return got == 1 && value[0] == '1';
 }
 
-}  // namespace tavi::diag::platform
+}  // namespace reader::transport::diag::platform
 
-namespace tavi::diag::platform {
+namespace reader::transport::diag::platform {
 
 char pathSeparator() { return '\\'; }
 
@@ -36,4 +36,4 @@ bool localNow(std::tm& out)
     return localtime_s(&out, &now) == 0;
 }
 
-}  // namespace tavi::diag::platform
+}  // namespace reader::transport::diag::platform

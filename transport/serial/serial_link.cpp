@@ -1,10 +1,11 @@
 #include "transport/serial/serial_link.h"
 
+#include "protocol/codes.h"
 #include "transport/serial/serial_port.h"
 
-namespace tavi {
+namespace reader::transport {
 
-SerialLink::SerialLink() : writer_(send_, reader::Carrier::Serial) {}
+SerialLink::SerialLink() : writer_(send_, Carrier::Serial) {}
 
 SerialLink& serialLink()
 {
@@ -12,24 +13,27 @@ SerialLink& serialLink()
     return link;
 }
 
-bool SerialLink::beginSerialFrame(int address)
+LinkReply SerialLink::exchange(std::uint8_t address, std::span<const std::uint8_t> request, Timing timing)
 {
-    if (handle_ == kNoPort) return false;
+    if (handle_ == kNoPort) return LinkReply::failed(api_status::NoPort);
     // Late bytes of an earlier reply, or unasked card reports, go here.
     serial_port::purgeTransmit(handle_);
     serial_port::purgeReceive(handle_);
-    writer_.begin(static_cast<std::uint8_t>(address));
-    return true;
-}
-
-bool SerialLink::sendSerialFrame()
-{
+    writer_.begin(address);
+    writer_.put(static_cast<std::uint8_t>(request.size()));
+    writer_.put(request);
     writer_.finish();
-    if (writer_.overflowed()) return false;
+    if (writer_.overflowed()) return LinkReply::failed(api_status::OutOfRange);
     serial_port::purgeTransmit(handle_);
     serial_port::write(handle_, writer_.bytes());
     serial_port::waitTransmitEmpty(handle_, writer_.size());
-    return true;
+
+    if (timing.settleMs > 0) serial_port::sleepMs(timing.settleMs);
+    switch (receive(timing.waitMs)) {
+    case kNothingReceived: return LinkReply::failed(api_status::NoReply);
+    case kReplyFailedCheck: return LinkReply::failed(api_status::CheckFailed);
+    default: return LinkReply::received(reply());
+    }
 }
 
 bool SerialLink::waitForFirstBytes(std::uint32_t waitMs)
@@ -71,7 +75,7 @@ void SerialLink::waitForQuietLine(std::uint32_t boundMs)
     }
 }
 
-int SerialLink::getRecData(std::uint32_t waitMs)
+int SerialLink::receive(std::uint32_t waitMs)
 {
     if (!waitForFirstBytes(waitMs)) return kNothingReceived;
     waitForQuietLine(waitMs);
@@ -80,14 +84,7 @@ int SerialLink::getRecData(std::uint32_t waitMs)
     std::size_t want = queued < 0 ? 0 : static_cast<std::size_t>(queued);
     if (want > reply_.size()) want = reply_.size();  // the rest is purged by the next frame
     received_ = serial_port::read(handle_, std::span(reply_).first(want));
-    return reader::serialReplyPasses(reply()) ? kReplyAccepted : kReplyFailedCheck;
+    return serialReplyPasses(reply()) ? kReplyAccepted : kReplyFailedCheck;
 }
 
-bool SerialLink::replyAddressDiffers() const
-{
-    auto sent = writer_.bytes();
-    if (received_ <= reader::frame_pos::Address || sent.size() <= reader::frame_pos::Address) return true;
-    return reply_[reader::frame_pos::Address] != sent[reader::frame_pos::Address];
-}
-
-}  // namespace tavi
+}  // namespace reader::transport

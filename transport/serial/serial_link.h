@@ -4,18 +4,18 @@
 #pragma once
 
 #include "protocol/frame.h"
+#include "transport/link.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-namespace tavi {
+namespace reader::transport {
 
 class SerialLink {
 public:
     static constexpr int kNoPort = -1;
-    static constexpr std::size_t kBufferSize = 256;
 
     // GetRecData results.
     static constexpr int kNothingReceived = -1;
@@ -27,21 +27,16 @@ public:
     int currentHandle() const { return handle_; }
     void setCurrentHandle(int handle) { handle_ = handle; }
 
-    // Purges both queues and starts a frame to the address's low byte.
-    // False (nothing touched) when there is no current port.
-    bool beginSerialFrame(int address);
-    void putFrameByte(std::uint8_t byte) { writer_.put(byte); }
-    void putFrameBytes(std::span<const std::uint8_t> bytes) { writer_.put(bytes); }
-    // Adds the BCC and the end byte, writes the frame and waits for the transmit queue to
-    // empty. False, with nothing written, when the frame did not fit the send buffer.
-    bool sendSerialFrame();
+    // One exchange on the current port: purges both queues, writes 02, the address, LEN,
+    // the request (command and data), BCC and 03, waits for the transmit queue to empty,
+    // sleeps `settleMs`, then receives. Failures: 3 no current port (nothing touched),
+    // 10 a frame that does not fit the send buffer (nothing written), 4 no reply within
+    // `waitMs`, 7 a reply that fails its check.
+    LinkReply exchange(std::uint8_t address, std::span<const std::uint8_t> request, Timing timing);
 
     // Waits up to `waitMs` for the first bytes, then until the line has been quiet for a
     // step of more than 10 ms; reads at most 256 bytes and checks them.
-    int getRecData(std::uint32_t waitMs);
-
-    // True when the reply's address byte differs from the address sent.
-    bool replyAddressDiffers() const;
+    int receive(std::uint32_t waitMs);
 
     // The bytes the last read delivered, never more.
     std::span<const std::uint8_t> reply() const { return std::span(reply_).first(received_); }
@@ -53,13 +48,13 @@ private:
     void waitForQuietLine(std::uint32_t boundMs);
 
     int handle_ = kNoPort;
-    std::array<std::uint8_t, kBufferSize> send_{};
-    std::array<std::uint8_t, kBufferSize> reply_{};
+    std::array<std::uint8_t, kLinkBufferSize> send_{};
+    std::array<std::uint8_t, kLinkBufferSize> reply_{};
     std::size_t received_ = 0;
-    reader::FrameWriter writer_;
+    FrameWriter writer_;
 };
 
 // The one link of the loaded library.
 SerialLink& serialLink();
 
-}  // namespace tavi
+}  // namespace reader::transport

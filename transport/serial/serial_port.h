@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tavi::serial_port {
+namespace reader::transport::serial_port {
 
 struct OpenResult {
     int handle = 0;          // 0 when the port could not be opened
@@ -40,4 +40,4 @@ std::size_t read(int handle, std::span<std::uint8_t> out);
 std::uint32_t tickMs();
 void sleepMs(std::uint32_t ms);
 
-}  // namespace tavi::serial_port
+}  // namespace reader::transport::serial_port

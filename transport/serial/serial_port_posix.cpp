@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace tavi::serial_port {
+namespace reader::transport::serial_port {
 
 namespace {
 
@@ -180,4 +180,4 @@ void sleepMs(std::uint32_t ms)
     }
 }
 
-}  // namespace tavi::serial_port
+}  // namespace reader::transport::serial_port

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-namespace tavi::serial_port {
+namespace reader::transport::serial_port {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::uint32_t tickMs() { return ::GetTickCount(); }
 
 void sleepMs(std::uint32_t ms) { ::Sleep(ms); }
 
-}  // namespace tavi::serial_port
+}  // namespace reader::transport::serial_port
