@@ -4,7 +4,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/hex_text.h"
-#include "transport/usb/dynamic_library.h"
+#include "transport/usb_loader/dynamic_library.h"
 #include "usb.h"
 
 #include <array>
@@ -22,8 +22,8 @@ struct UsbProcedures {
 // missing, or lacks a procedure, is looked for again at the next exchange.
 UsbProcedures usbProcedures()
 {
-    static std::optional<tavi::LoadedLibrary> library;
-    if (!library || !library->loaded()) library.emplace(tavi::loadUsbLibrary());
+    static std::optional<reader::transport::LoadedLibrary> library;
+    if (!library || !library->loaded()) library.emplace(reader::transport::loadUsbLibrary());
     return {reinterpret_cast<hidWriteDataProc>(library->procedure("hidWriteData")),
             reinterpret_cast<hidReadDataProc>(library->procedure("hidReadData"))};
 }
