@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -43,6 +44,10 @@ protected:
     // The log pane's lines added since the last call.
     QStringList newLogLines();
 
+    // No device from now on: every write is refused (re-armed while the window waits).
+    void unplugReader();
+    void plugReader();
+
     // Runs `action` `ms` from now, during whatever wait the window is in.
     static void after(int ms, std::function<void()> action);
 
@@ -50,6 +55,7 @@ protected:
 
 private:
     qsizetype seenLines_ = 0;
+    std::unique_ptr<QTimer> unplugged_;
 };
 
 // Runs `action` on the next modal dialog once it is up (polled for up to two seconds).

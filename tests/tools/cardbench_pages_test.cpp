@@ -295,10 +295,10 @@ TEST_F(Pages, ACardNumberLoopWithoutRepliesWaitsBetweenPasses)
 {
     selectPage(2);
     setText("Edit22", "40");
-    for (int i = 0; i < 40; ++i) simControl("script shortwrite");
-    after(400, [this] { find<QCheckBox>("CheckBox4")->setChecked(false); });
+    unplugReader();
+    after(500, [this] { find<QCheckBox>("CheckBox4")->setChecked(false); });
     click("CheckBox4");
-    simControl("script clear");
+    plugReader();
     // 300 ms for each exchange's own wait, then E + 10 = 50 ms.
     const QStringList lines = logLines();
     EXPECT_LE(lines.count(u8("通讯错误，没有接收到数据..   T")), 2);
