@@ -42,8 +42,24 @@ void Workbench::SetUp()
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 }
 
+void Workbench::unplugReader()
+{
+    simControl("script shortwrite");
+    unplugged_ = std::make_unique<QTimer>();
+    QObject::connect(unplugged_.get(), &QTimer::timeout, [] { simControl("script shortwrite"); });
+    unplugged_->start(5);
+}
+
+void Workbench::plugReader()
+{
+    unplugged_.reset();
+    simControl("script clear");
+    resetReader();
+}
+
 void Workbench::TearDown()
 {
+    unplugged_.reset();
     window.reset();
     QApplication::processEvents();
 }

@@ -8,12 +8,17 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <memory>
+
+// Readable texts in assertion messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tools_test {
 
@@ -51,6 +56,10 @@ protected:
     // The log pane's lines added since the last call.
     QStringList newLogLines();
 
+    // No device from now on: every write is refused (re-armed while the window waits).
+    void unplugReader();
+    void plugReader();
+
     // Runs `action` `ms` from now, during whatever wait the window is in.
     static void after(int ms, std::function<void()> action);
 
@@ -58,6 +67,7 @@ protected:
 
 private:
     qsizetype seenLines_ = 0;
+    std::unique_ptr<QTimer> unplugged_;
 };
 
 // Runs `action` on the next modal dialog once it is up (polled for up to two seconds).

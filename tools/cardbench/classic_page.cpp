@@ -92,6 +92,52 @@ Input* addInput(Row& row, const char* caption, Input* input)
     return input;
 }
 
+struct BlockRowNames {
+    const char* button;
+    const char* caption;
+    ModeNames mode;
+    const char* repeat;
+    const char* repeatCaption;
+    const char* first;
+    const char* firstLabel;
+    const char* count;
+    const char* countLabel;
+    const char* countText;
+    const char* key;
+    const char* keyLabel;
+};
+
+struct BlockRow {
+    Row row;
+    QPushButton* button;
+    ModeChoice mode;
+    QCheckBox* repeat;
+    QComboBox* first;
+    QComboBox* count;
+    QComboBox* key;
+
+    // The command byte, mode, block count, first block and key, as typed.
+    QString commandText(const char* command) const
+    {
+        return QLatin1StringView(command) + mode.modeText() + count->currentText() + first->currentText() +
+               key->currentText();
+    }
+};
+
+BlockRow makeBlockRow(QWidget* parent, const BlockRowNames& n)
+{
+    Row row = makeRow(parent);
+    QPushButton* b = button(row.box, n.button, n.caption);
+    row.controls->addWidget(b);
+    ModeChoice mode = addModeRadios(row, n.mode);
+    QCheckBox* repeat = checkBox(row.box, n.repeat, n.repeatCaption);
+    row.controls->addWidget(repeat);
+    auto* first = addInput(row, n.firstLabel, combo(row.box, n.first, hexItems(64), "10"));
+    auto* count = addInput(row, n.countLabel, combo(row.box, n.count, {"01", "02", "03", "04"}, n.countText));
+    auto* key = addInput(row, n.keyLabel, combo(row.box, n.key, keyItems(), kTransportKey));
+    return {row, b, mode, repeat, first, count, key};
+}
+
 Operation blockOperation(std::function<QString()> command, std::vector<ResultLine> results, bool blankAfterSuccess)
 {
     Operation op;
@@ -116,45 +162,32 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
         connect(button, &QPushButton::clicked, this, [this, op] { workbench_.run(op); });
     };
 
-    // Read blocks (20).
-    Row read = makeRow(this);
-    QPushButton* readButton = button(read.box, "Button8", "读卡");
-    read.controls->addWidget(readButton);
-    ModeChoice readMode = addModeRadios(read, {"reqi", "reqa", "keya", "keyb"});
-    QCheckBox* readLoop = checkBox(read.box, "CheckBox2", "连续读      ");
-    read.controls->addWidget(readLoop);
-    auto* readFirst = addInput(read, "起始块       ", combo(read.box, "ComboBox3", hexItems(64), "10"));
-    auto* readCount = addInput(read, "块的数量     ", combo(read.box, "ComboBox6", {"01", "02", "03", "04"}, "04"));
-    auto* readKey = addInput(read, "密钥       ", combo(read.box, "ComboBox4", keyItems(), kTransportKey));
-    connectRun(readButton, blockOperation(
-                               [=] {
-                                   return QStringLiteral("20") + readMode.modeText() + readCount->currentText() +
-                                          readFirst->currentText() + readKey->currentText();
-                               },
-                               {{text("卡号为:"), 4, 7, false}, {text("卡的数据为:"), 8, ResultLine::kLastDataByte, true}},
-                               false));
-    layout->addWidget(read.box);
+    // Read blocks (20) and write blocks (21): a button, its mode, first block, count and key.
+    BlockRow read = makeBlockRow(this, {"Button8", "读卡", {"reqi", "reqa", "keya", "keyb"}, "CheckBox2", "连续读      ",
+                                        "ComboBox3", "起始块       ", "ComboBox6", "块的数量     ", "04", "ComboBox4",
+                                        "密钥       "});
+    QPushButton* readButton = read.button;
+    QCheckBox* readLoop = read.repeat;
+    connectRun(readButton, blockOperation([read] { return read.commandText("20"); },
+                                          {{text("卡号为:"), 4, 7, false},
+                                           {text("卡的数据为:"), 8, ResultLine::kLastDataByte, true}},
+                                          false));
+    layout->addWidget(read.row.box);
 
-    // Write blocks (21); a write that would lock a sector is refused.
-    Row write = makeRow(this);
-    QPushButton* writeButton = button(write.box, "Button9", "写卡");
-    write.controls->addWidget(writeButton);
-    ModeChoice writeMode = addModeRadios(write, {"reqii", "reqaa", "keyaa", "keybb"});
-    QCheckBox* writeLoop = checkBox(write.box, "CheckBox1", "连续写        ");
-    write.controls->addWidget(writeLoop);
-    auto* writeFirst = addInput(write, "起始地址        ", combo(write.box, "ComboBox7", hexItems(64), "10"));
-    auto* writeCount = addInput(write, "块的数量      ", combo(write.box, "ComboBox8", {"01", "02", "03", "04"}, "01"));
-    auto* writeKey = addInput(write, "密钥     ", combo(write.box, "ComboBox9", keyItems(), kTransportKey));
+    // A write that would lock a sector is refused.
+    BlockRow writeRow = makeBlockRow(this, {"Button9", "写卡", {"reqii", "reqaa", "keyaa", "keybb"}, "CheckBox1",
+                                            "连续写        ", "ComboBox7", "起始地址        ", "ComboBox8",
+                                            "块的数量      ", "01", "ComboBox9", "密钥     "});
+    Row& write = writeRow.row;
+    QPushButton* writeButton = writeRow.button;
+    QCheckBox* writeLoop = writeRow.repeat;
     auto* dataLine = new QHBoxLayout;
     auto* writeData = edit(write.box, "Edit3", "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF");
     dataLine->addWidget(label(write.box, "需要录入数据      "));
     dataLine->addWidget(writeData);
     static_cast<QVBoxLayout*>(write.box->layout())->addLayout(dataLine);
     Operation writeOp = blockOperation(
-        [=] {
-            return QStringLiteral("21") + writeMode.modeText() + writeCount->currentText() + writeFirst->currentText() +
-                   writeKey->currentText() + writeData->text();
-        },
+        [writeRow, writeData] { return writeRow.commandText("21") + writeData->text(); },
         {{text("卡号为:"), 4, 7, false}}, false);
     writeOp.refusal = [this, command = writeOp.command] { return workbench_.trailerWriteRefusal(command()); };
     connectRun(writeButton, writeOp);

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace cardbench {
 
@@ -23,8 +24,16 @@ QFont paneFont()
 }
 }  // namespace
 
-LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent), popup_(new QMenu(this))
+namespace {
+constexpr int kRepaintMs = 100;
+}  // namespace
+
+LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent), popup_(new QMenu(this)), repaintHold_(new QTimer(this))
 {
+    repaintHold_->setSingleShot(true);
+    repaintHold_->setInterval(kRepaintMs);
+    connect(repaintHold_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+
     setObjectName(QStringLiteral("RichEdit1"));
     setFont(paneFont());
     setLineWrapMode(QPlainTextEdit::NoWrap);  // both scroll bars
@@ -52,6 +61,12 @@ void LogPane::addLine(const QString& line)
 {
     QString block = line;
     block.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A pass of reports adds a line every few milliseconds; painting each one would cost more
+    // than the exchanges themselves.
+    if (!repaintHold_->isActive()) {
+        setUpdatesEnabled(false);
+        repaintHold_->start();
+    }
     appendPlainText(block);
 }
 

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 class QMenu;
+class QTimer;
 
 namespace cardbench {
 
@@ -28,6 +29,8 @@ protected:
 
 private:
     QMenu* popup_;
+    // Lines added in quick succession are painted together, at most every kRepaintMs (ten times a second).
+    QTimer* repaintHold_;
 };
 
 }  // namespace cardbench
