@@ -11,48 +11,7 @@
 
 using namespace tools_test;
 
-namespace {
-
-struct ButtonCase {
-    const char* button;
-    const char* frame;               // spaced hex
-    std::vector<const char*> lines;  // the report, the time as "T"; "%SNR%" the reply's bytes
-};
-
-QStringList expected(const std::vector<const char*>& lines, const QString& replyHex)
-{
-    QStringList out;
-    for (const char* line : lines) {
-        QString text = u8(line);
-        // Reply stretches by byte position: %a-b% (b = -1: up to the BCC).
-        static const QRegularExpression stretch(QStringLiteral("%(\\d+)-(-?\\d+)%"));
-        if (auto m = stretch.match(text); m.hasMatch()) {
-            const int first = m.captured(1).toInt(), last = m.captured(2).toInt();
-            const qsizetype to = last < 0 ? replyHex.size() - 4 : 2 * (last + 1);
-            text.replace(m.capturedStart(), m.capturedLength(), replyHex.mid(2 * first, to - 2 * first));
-        }
-        out << text;
-    }
-    return out;
-}
-
-}  // namespace
-
-class Pages : public Workbench {
-protected:
-    void runCases(int page, const std::vector<ButtonCase>& cases)
-    {
-        selectPage(page);
-        for (const ButtonCase& c : cases) {
-            simControl("requests clear");
-            newLogLines();
-            click(c.button);
-            EXPECT_EQ(requests(), std::vector<std::string>{compact(c.frame)}) << c.button;
-            QString reply = QString::fromStdString(simControl("last reply"));
-            EXPECT_EQ(newLogLines(), expected(c.lines, reply)) << c.button;
-        }
-    }
-};
+class Pages : public Workbench {};
 
 TEST_F(Pages, SystemCommandsSendTheirFramesAndReport)
 {
