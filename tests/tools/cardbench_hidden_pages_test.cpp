@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace tools_test;
 
@@ -323,21 +325,30 @@ TEST_F(HiddenPages, PageChangeEndsSomeLoopsNotOthers)
     for (const auto& loop : loops) {
         selectPage(1);
         auto* box = find<QCheckBox>(loop.box);
-        std::size_t sentByThen = 0;
-        bool checked = false;
-        after(150, [&] { selectPage(2); });
-        after(250, [&] { sentByThen = requests().size(); });
-        after(600, [&] {
-            EXPECT_EQ(box->isChecked(), !loop.endsOnPageChange) << loop.box;
-            if (loop.endsOnPageChange) EXPECT_EQ(requests().size(), sentByThen) << loop.box;
-            else EXPECT_GT(requests().size(), sentByThen) << loop.box;
-            if (box->isChecked()) box->click();  // unticked, the loop ends after its pass
-            checked = true;
+        // Two passes, then a page change. A loop that goes on is unticked after two passes more;
+        // one that the change ends returns by itself (or, failing that, is unticked later).
+        std::size_t sentAtChange = 0;
+        QElapsedTimer sinceChange;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const std::size_t sent = requests().size();
+            if (!sinceChange.isValid()) {
+                if (sent < 2) return;
+                selectPage(2);
+                sentAtChange = sent;
+                sinceChange.start();
+            } else if (sent >= sentAtChange + 2 || sinceChange.elapsed() > 5000) {
+                EXPECT_FALSE(loop.endsOnPageChange) << loop.box << " went on after the page change";
+                watch.stop();
+                if (box->isChecked()) box->click();  // unticked, the loop ends after its pass
+            }
         });
         simControl("requests clear");
+        watch.start(20);
         click(loop.box);  // runs the loop until it ends
+        watch.stop();
         EXPECT_FALSE(box->isChecked()) << loop.box;
-        EXPECT_GE(requests().size(), 2u) << loop.box;
-        QTRY_VERIFY_WITH_TIMEOUT(checked, 2000);
+        if (loop.endsOnPageChange) EXPECT_EQ(requests().size(), sentAtChange) << loop.box;
+        else EXPECT_GE(requests().size(), sentAtChange + 2) << loop.box;
     }
 }

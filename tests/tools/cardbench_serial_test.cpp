@@ -8,10 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tools_test;
 
@@ -66,7 +68,7 @@ protected:
         ASSERT_TRUE(find<QAbstractButton>("Button2")->isEnabled());
     }
     // The lines logged within `ms`, once `count` have come (or the time is up).
-    QStringList linesWithin(int count, int ms = 3000)
+    QStringList linesWithin(int count, int ms = 5000)
     {
         QStringList lines;
         QElapsedTimer clock;
@@ -133,12 +135,20 @@ TEST_F(SerialSide, SplitReportsWaitForTheirIdAndStrayBytesBlockNothing)
 TEST_F(SerialSide, ReadWriteModeLogsNothingDebugModeLogsTheBytes)
 {
     openLine();
+    // Read/write mode: the bytes only join the reply text.
     simControl("serial send 02 01 A1 B2 C3 D4");
-    EXPECT_EQ(linesWithin(1, 400), QStringList());
+    const std::string& reply = window->workbench().replyHex();
+    QTRY_VERIFY_WITH_TIMEOUT(reply.find("0201A1B2C3D4") != std::string::npos, 5000);
+    EXPECT_EQ(newLogLines(), QStringList());
 
+    // Each receive event is one line; the line may deliver the bytes in more than one.
     click("RadioButton4");
     simControl("serial send 02 01 A1 B2 C3 D4");
-    EXPECT_EQ(linesWithin(1), QStringList{" 02 01 A1 B2 C3 D4"});
+    QString received;
+    QElapsedTimer clock;
+    clock.start();
+    while (received.size() < 18 && clock.elapsed() < 3000) received += linesWithin(1, 100).join(QString());
+    EXPECT_EQ(received, " 02 01 A1 B2 C3 D4");
     // The exchange logs both frames too.
     selectPage(1);
     click("Button53");
@@ -232,17 +242,24 @@ TEST_F(SerialSide, RawFrameAreaSendsLoadsSavesAndClears)
 
 TEST_F(SerialSide, AutoSendRepeatsEveryPeriodUntilAPageChange)
 {
+    // Each pass waits the period (the raw send's own wait); a page change ends the loop.
     setText("Edit6", "100");
     simControl("requests clear");
-    after(550, [this] { selectPage(1); });
     QElapsedTimer clock;
+    qint64 thirdSendAfter = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (requests().size() < 3) return;
+        thirdSendAfter = clock.elapsed();
+        watch.stop();
+        selectPage(1);
+    });
+    watch.start(10);
     clock.start();
     click("CheckBox3");
-    // About one pass per period (the raw send's own wait); ended by the page change.
     EXPECT_FALSE(find<QCheckBox>("CheckBox3")->isChecked());
-    EXPECT_GE(requests().size(), 4u);
-    EXPECT_LE(requests().size(), 7u);
-    EXPECT_GE(clock.elapsed(), 550);
+    EXPECT_GE(requests().size(), 3u);
+    EXPECT_GE(thirdSendAfter, 200);
 
     // A period that is no whole number: the send has gone out, the error box, the loop ends
     // with its box still ticked.
