@@ -199,12 +199,7 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
     QPushButton* haltButton = button(halt.box, "Button16", "Halt");
     halt.controls->addWidget(haltButton);
     halt.controls->addStretch();
-    Operation haltOp;
-    haltOp.command = [] { return QStringLiteral("06"); };
-    haltOp.waitMs = kShortWaitMs;
-    haltOp.success = text("HALT操作成功   ");
-    haltOp.failure = text("HALT操作失败   ");
-    connectRun(haltButton, haltOp);
+    connectRun(haltButton, haltOperation());
 
     QPushButton* numberButton = button(halt.box, "Button29", "读卡号");
     halt.inputs->addWidget(numberButton);

@@ -65,6 +65,14 @@ std::optional<QString> chooseSaveFile(QWidget* parent)
     return dialog.selectedFiles().constFirst();
 }
 
+QFrame* thinPanel(QWidget* parent, const char* name)
+{
+    auto* panel = new QFrame(parent);
+    if (name) panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameShape(QFrame::HLine);
+    return panel;
+}
+
 QStringList hexItems(int count)
 {
     QStringList items;

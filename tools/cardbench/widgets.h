@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,8 @@ QRadioButton* radio(QWidget* parent, const char* name, const char* caption, bool
 QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, const char* text);
 QLabel* label(QWidget* parent, const char* text);
 QGroupBox* group(QWidget* parent, const char* name, const char* title);
+// A thin panel that separates rows and does nothing; `name` may be null.
+QFrame* thinPanel(QWidget* parent, const char* name);
 
 // SaveDialog1 ("保存接收数据！", text files): the chosen path, or nothing when cancelled.
 std::optional<QString> chooseSaveFile(QWidget* parent);

@@ -37,6 +37,16 @@ Workbench::Workbench(LogPane& log)
 {
 }
 
+Operation haltOperation()
+{
+    Operation op;
+    op.command = [] { return QStringLiteral("06"); };
+    op.waitMs = 300;
+    op.success = text("HALT操作成功   ");
+    op.failure = text("HALT操作失败   ");
+    return op;
+}
+
 QString Workbench::noReplyLine() { return text("通讯错误，没有接收到数据..   "); }
 QString Workbench::garbledLine() { return text("数据丢包，流水校验出错   "); }
 

@@ -44,6 +44,9 @@ struct Operation {
     std::function<std::optional<QString>()> refusal;
 };
 
+// Halt (06): the same exchange, texts and wait on the MIFARE Classic and Ultralight pages.
+Operation haltOperation();
+
 class Workbench {
 public:
     explicit Workbench(LogPane& log);

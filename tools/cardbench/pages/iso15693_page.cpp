@@ -5,7 +5,6 @@
 #include "tools/cardbench/workbench.h"
 #include "tools/common/frame_text.h"
 
-#include <QFrame>
 #include <QGridLayout>
 #include <QVBoxLayout>
 
@@ -130,9 +129,7 @@ Iso15693Page::Iso15693Page(Workbench& workbench, QWidget* parent) : QWidget(pare
     grid->setVerticalSpacing(2);
     int line = 0;
     const auto separator = [&] {
-        auto* panel = new QFrame(this);
-        panel->setFrameShape(QFrame::HLine);
-        grid->addWidget(panel, line++, 0, 1, 4);
+        grid->addWidget(thinPanel(this, nullptr), line++, 0, 1, 4);
     };
 
     // Inventory (10): no flags, no fields; a line per tag with its UID lowest byte last.

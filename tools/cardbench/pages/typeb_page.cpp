@@ -8,7 +8,6 @@
 
 #include "protocol/hex_text.h"
 
-#include <QFrame>
 #include <QGridLayout>
 #include <QVBoxLayout>
 
@@ -90,13 +89,6 @@ std::vector<TypeBRow> rows()
     };
 }
 
-QFrame* thinPanel(QWidget* parent)
-{
-    auto* panel = new QFrame(parent);
-    panel->setFrameShape(QFrame::HLine);
-    return panel;
-}
-
 }  // namespace
 
 TypeBPage::TypeBPage(Workbench& workbench, QWidget* parent) : QWidget(parent), workbench_(workbench)
@@ -125,7 +117,7 @@ TypeBPage::TypeBPage(Workbench& workbench, QWidget* parent) : QWidget(parent), w
         QPushButton* run = button(box, row.button, row.caption);
         run->setEnabled(row.enabled);
         grid->addWidget(run, line, 2);
-        grid->addWidget(thinPanel(box), line + 1, 0, 1, 4);
+        grid->addWidget(thinPanel(box, nullptr), line + 1, 0, 1, 4);
 
         Operation op;
         op.command = [command = QString::fromLatin1(row.command), sendsCardId = row.sendsCardId, this] {

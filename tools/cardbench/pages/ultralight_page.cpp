@@ -4,7 +4,6 @@
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -77,14 +76,6 @@ QString pageByte(const QListWidget* list)
     const QListWidgetItem* item = list->currentItem();
     const int page = item ? item->text().toInt() : 0;
     return QStringLiteral("%1").arg(page, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-QFrame* thinPanel(QWidget* parent, const char* name)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameShape(QFrame::HLine);
-    return panel;
 }
 
 }  // namespace
@@ -169,12 +160,7 @@ UltralightPage::UltralightPage(Workbench& workbench, QWidget* parent) : QWidget(
     haltLine->addStretch();
     upperLines->addLayout(haltLine);
     upperLines->addWidget(thinPanel(upper, "Panel16"));
-    Operation haltOp;
-    haltOp.command = [] { return QStringLiteral("06"); };
-    haltOp.waitMs = 300;
-    haltOp.success = text("HALT操作成功   ");
-    haltOp.failure = text("HALT操作失败   ");
-    connect(halt, &QPushButton::clicked, this, [&workbench, haltOp] { workbench.run(haltOp); });
+    connect(halt, &QPushButton::clicked, this, [&workbench] { workbench.run(haltOperation()); });
 
     layout->addWidget(upper);
     layout->addWidget(readWrite);
