@@ -176,8 +176,11 @@ TEST_F(Pages, ClassicOperationsSendTheirFramesAndReport)
     const QStringList lines = logLines();
     EXPECT_TRUE(lines.contains(u8("卡号为:A1B2C3D4")));
     EXPECT_TRUE(lines.contains(u8("剩余值为为: 00A80000")));  // 0x8800 + 0x2000, low byte first
-    for (const QString& line : lines)
-        if (line.startsWith(u8("卡的数据为:"))) EXPECT_EQ(line.size(), u8("卡的数据为:").size() + 128);
+    for (const QString& line : lines) {
+        if (line.startsWith(u8("卡的数据为:"))) {
+            EXPECT_EQ(line.size(), u8("卡的数据为:").size() + 128);
+        }
+    }
 }
 
 TEST_F(Pages, ClassicModeRadiosAndCardNumberChoices)
