@@ -290,12 +290,12 @@ TEST_F(Pages, APageChangeEndsTheClassicLoopsButNotTheWriteReadOne)
 {
     selectPage(2);
     for (const char* loop : {"CheckBox2", "CheckBox1", "CheckBox4"}) {
-        after(150, [this] { selectPage(1); });
-        QElapsedTimer clock;
-        clock.start();
-        click(loop);  // returns once the page change has unticked it
+        simControl("requests clear");
+        whenRequests(1, [this] { selectPage(1); });
+        click(loop);  // returns once the page change has unticked it, after the pass under way
         EXPECT_FALSE(find<QCheckBox>(loop)->isChecked()) << loop;
-        EXPECT_LT(clock.elapsed(), 2000) << loop;
+        // The card-number loop does not pause while replies come, so it may pass more than once.
+        if (std::string(loop) != "CheckBox4") EXPECT_EQ(requests().size(), 1u) << loop;
         selectPage(2);
     }
 
