@@ -295,7 +295,9 @@ TEST_F(Pages, APageChangeEndsTheClassicLoopsButNotTheWriteReadOne)
         click(loop);  // returns once the page change has unticked it, after the pass under way
         EXPECT_FALSE(find<QCheckBox>(loop)->isChecked()) << loop;
         // The card-number loop does not pause while replies come, so it may pass more than once.
-        if (std::string(loop) != "CheckBox4") EXPECT_EQ(requests().size(), 1u) << loop;
+        if (std::string(loop) != "CheckBox4") {
+            EXPECT_EQ(requests().size(), 1u) << loop;
+        }
         selectPage(2);
     }
 
