@@ -57,8 +57,22 @@ void Workbench::plugReader()
     resetReader();
 }
 
+void Workbench::whenRequests(std::size_t count, std::function<void()> action)
+{
+    auto watch = std::make_unique<QTimer>();
+    QTimer* timer = watch.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, count, action] {
+        if (requests().size() < count) return;
+        timer->stop();
+        action();
+    });
+    timer->start(5);
+    watches_.push_back(std::move(watch));
+}
+
 void Workbench::TearDown()
 {
+    watches_.clear();
     unplugged_.reset();
     window.reset();
     QApplication::processEvents();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <ostream>
 #include <memory>
+#include <vector>
 
 // Readable texts in assertion messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -60,6 +61,10 @@ protected:
     void unplugReader();
     void plugReader();
 
+    // Runs `action` once the virtual reader has received `count` requests (polled while the
+    // window waits), so that loops are ended by what they did, not by the machine's speed.
+    void whenRequests(std::size_t count, std::function<void()> action);
+
     // Runs `action` `ms` from now, during whatever wait the window is in.
     static void after(int ms, std::function<void()> action);
 
@@ -68,6 +73,7 @@ protected:
 private:
     qsizetype seenLines_ = 0;
     std::unique_ptr<QTimer> unplugged_;
+    std::vector<std::unique_ptr<QTimer>> watches_;
 };
 
 // Runs `action` on the next modal dialog once it is up (polled for up to two seconds).

@@ -48,6 +48,7 @@ protected:
 TEST_F(KeyChange, NoSectorTickedSendsNothing)
 {
     click("Button24");
+    click("Button25");  // "读取" has no action
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(newLogLines(), QStringList({u8("修改卡密码已经完成"), ""}));
 }
@@ -166,16 +167,16 @@ TEST_F(KeyChange, TheRepeatBoxRunsPassesAndSurvivesAPageChange)
     tick(0);
     tick(1);
     bool stillTicked = false;
-    after(200, [this] { selectPage(1); });
-    after(450, [&] {
+    whenRequests(2, [this] { selectPage(1); });
+    whenRequests(5, [&] {
         stillTicked = find<QCheckBox>("CheckBox32")->isChecked();
         find<QCheckBox>("CheckBox32")->setChecked(false);
     });
     click("CheckBox32");
     EXPECT_TRUE(stillTicked);
+    // The pass under way when the box was unticked is completed.
     const auto frames = requests();
-    ASSERT_GE(frames.size(), 4u);
-    EXPECT_EQ(frames.size() % 2, 0u);
+    EXPECT_EQ(frames.size(), 6u);
     const QStringList lines = logLines();
     EXPECT_EQ(lines.count(u8("修改卡密码已经完成")), static_cast<int>(frames.size() / 2));
 }

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QTest>
 #include <QElapsedTimer>
 #include <QTabWidget>
@@ -64,9 +65,11 @@ TEST_F(Pages, FailureNoReplyAndGarbledReplies)
     click("Button11");
     simControl("script reply AA00010201BB");  // a status that is neither 00 nor 01
     click("Button11");
+    simControl("script reply AA00010001BC");  // status 00, but no end byte BB
+    click("Button11");
+    const QString garbled = u8("数据丢包，流水校验出错   T");
     EXPECT_EQ(newLogLines(), QStringList({u8("读写器地址设置失败   T"), "", "", u8("读写器地址设置失败   T"),
-                                          u8("在块初始化中出现错误..."), "", u8("数据丢包，流水校验出错   T"), "",
-                                          u8("数据丢包，流水校验出错   T"), ""}));
+                                          u8("在块初始化中出现错误..."), "", garbled, "", garbled, "", garbled, ""}));
 
     // No device: the no-device line, the whole wait, the no-reply line; then a normal report.
     simControl("script shortwrite");
@@ -84,6 +87,18 @@ TEST_F(Pages, FailureNoReplyAndGarbledReplies)
     simControl("script shortwrite");
     click("Button52");
     EXPECT_EQ(newLogLines(), QStringList{u8("无有效数据，请检查设备是否联接....")});
+}
+
+TEST_F(Pages, UsbDataDebugModeLogsBothFrames)
+{
+    find<QRadioButton>("RadioButton4")->setChecked(true);
+    selectPage(1);
+    click("Button11");
+    const QString reply = QString::fromStdString(simControl("last reply"));
+    EXPECT_EQ(newLogLines(), QStringList({u8("发送...AA0002800082BB"), u8("接收...") + reply, u8("读写器地址设置成功   T"), ""}));
+    find<QRadioButton>("RadioButton3")->setChecked(true);
+    click("Button11");
+    EXPECT_EQ(newLogLines(), QStringList({u8("读写器地址设置成功   T"), ""}));
 }
 
 TEST_F(Pages, TheLoopWaitTimeStaysAWholeNumber)
@@ -120,8 +135,11 @@ TEST_F(Pages, ClassicOperationsSendTheirFramesAndReport)
     const QStringList lines = logLines();
     EXPECT_TRUE(lines.contains(u8("卡号为:A1B2C3D4")));
     EXPECT_TRUE(lines.contains(u8("剩余值为为: 00A80000")));  // 0x8800 + 0x2000, low byte first
-    for (const QString& line : lines)
-        if (line.startsWith(u8("卡的数据为:"))) EXPECT_EQ(line.size(), u8("卡的数据为:").size() + 128);
+    for (const QString& line : lines) {
+        if (line.startsWith(u8("卡的数据为:"))) {
+            EXPECT_EQ(line.size(), u8("卡的数据为:").size() + 128);
+        }
+    }
 }
 
 TEST_F(Pages, ClassicModeRadiosAndCardNumberChoices)
@@ -205,44 +223,47 @@ TEST_F(Pages, RepeatLoopsRunUntilUntickedWithTheirWaits)
 {
     selectPage(2);
     auto* box = find<QCheckBox>("CheckBox2");
-    after(450, [box] { QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center()); });
+    whenRequests(3, [box] { QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center()); });
     QElapsedTimer clock;
     clock.start();
-    click("CheckBox2");
-    EXPECT_GE(clock.elapsed(), 450);
+    click("CheckBox2");  // returns when the user's untick has ended the loop
     EXPECT_FALSE(box->isChecked());
-    // 100 ms after each read: about five passes, never one per pump.
+    // Each read is followed by Edit22's 100 ms, the third one included.
+    EXPECT_GE(clock.elapsed(), 300);
     const auto reads = requests();
-    EXPECT_GE(reads.size(), 3u);
-    EXPECT_LE(reads.size(), 6u);
+    EXPECT_EQ(reads.size(), 3u);
     for (const std::string& frame : reads) EXPECT_EQ(frame.substr(6, 2), "20");
 
     // Write then read, 110 ms after each.
     simControl("requests clear");
-    after(500, [this] { find<QCheckBox>("CheckBox12")->setChecked(false); });
+    whenRequests(4, [this] { find<QCheckBox>("CheckBox12")->setChecked(false); });
+    clock.restart();
     click("CheckBox12");
+    EXPECT_GE(clock.elapsed(), 4 * 110);
     const auto pairs = requests();
-    ASSERT_GE(pairs.size(), 2u);
+    ASSERT_EQ(pairs.size(), 4u);
     for (std::size_t i = 0; i < pairs.size(); ++i) EXPECT_EQ(pairs[i].substr(6, 2), i % 2 ? "20" : "21") << i;
-    EXPECT_LE(pairs.size(), 6u);
 }
 
 TEST_F(Pages, APageChangeEndsTheClassicLoopsButNotTheWriteReadOne)
 {
     selectPage(2);
     for (const char* loop : {"CheckBox2", "CheckBox1", "CheckBox4"}) {
-        after(150, [this] { selectPage(1); });
-        QElapsedTimer clock;
-        clock.start();
-        click(loop);  // returns once the page change has unticked it
+        simControl("requests clear");
+        whenRequests(1, [this] { selectPage(1); });
+        click(loop);  // returns once the page change has unticked it, after the pass under way
         EXPECT_FALSE(find<QCheckBox>(loop)->isChecked()) << loop;
-        EXPECT_LT(clock.elapsed(), 2000) << loop;
+        // The card-number loop does not pause while replies come, so it may pass more than once.
+        if (std::string(loop) != "CheckBox4") {
+            EXPECT_EQ(requests().size(), 1u) << loop;
+        }
         selectPage(2);
     }
 
     bool stillTicked = false;
-    after(150, [this] { selectPage(0); });
-    after(400, [&] {
+    simControl("requests clear");
+    whenRequests(2, [this] { selectPage(0); });
+    whenRequests(4, [&] {
         stillTicked = find<QCheckBox>("CheckBox12")->isChecked();
         find<QCheckBox>("CheckBox12")->setChecked(false);
     });

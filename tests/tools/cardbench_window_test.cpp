@@ -43,9 +43,13 @@ TEST_F(Workbench, StartsOnTheKeyChangePageWithAnEmptyLog)
 
     EXPECT_EQ(find<QLabel>("StatusPanel0")->text(), "  RFID");
     EXPECT_EQ(find<QLabel>("StatusPanel2")->text(), u8(" 修改卡密码 V 2.0"));
+    // The clock panel stays empty until the first tick, one second after the start.
+    {
+        cardbench::MainWindow fresh;
+        EXPECT_TRUE(fresh.findChild<QLabel*>("StatusPanel3")->text().isEmpty());
+    }
     auto* clock = find<QLabel>("StatusPanel3");
-    EXPECT_TRUE(clock->text().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!clock->text().isEmpty(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!clock->text().isEmpty(), 3000);
     static const QRegularExpression pattern(
         QStringLiteral("^   \\d{4}\\.\\d{2}\\.\\d{2}   (0[1-9]|1[0-2]):[0-5]\\d:[0-5]\\d (AM|PM)   $"));
     EXPECT_TRUE(pattern.match(clock->text()).hasMatch()) << clock->text().toStdString();

@@ -24,7 +24,7 @@ constexpr int kPumpsPerPass = 4;
 tools::ExchangeTexts exchangeTexts()
 {
     return {text("无有效数据，请检查设备是否联接...."),
-            text("无法加载usb库（usb.dll）或其中缺少hidWriteData、hidReadData，未能通讯...."),
+            text("无法加载usb库，或其中缺少hidWriteData、hidReadData，未能通讯...."),
             text("命令超过255字节的发送缓冲区，未发送...."),
             text("发送..."),
             text("接收...")};
