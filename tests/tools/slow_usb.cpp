@@ -39,7 +39,9 @@ extern "C" __attribute__((visibility("default"))) int hidWriteData(int device, i
     const std::chrono::milliseconds exchangeTime(ms ? std::atoi(ms) : 8);
     // Sleeping alone overshoots by a fraction of a millisecond; the last one is waited out.
     const auto end = std::chrono::steady_clock::now() + exchangeTime;
-    if (exchangeTime > std::chrono::milliseconds(1)) std::this_thread::sleep_until(end - std::chrono::milliseconds(1));
+    // BENCH_SPIN=1 spins the whole time: the thread keeps its processor and its caches.
+    if (exchangeTime > std::chrono::milliseconds(1) && !std::getenv("BENCH_SPIN"))
+        std::this_thread::sleep_until(end - std::chrono::milliseconds(1));
     while (std::chrono::steady_clock::now() < end) {
     }
     return usb().write(device, count, bytes);
