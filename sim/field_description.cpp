@@ -48,6 +48,12 @@ std::unique_ptr<Card> makeCard(std::string_view description)
         std::copy(id.begin(), id.end(), uid.begin());
         return std::make_unique<Iso15693Tag>(uid);
     }
+    if (kind == "typeb-plain") {
+        TypeBCard::Pupi pupi;
+        if (id.size() != pupi.size()) return nullptr;
+        std::copy(id.begin(), id.end(), pupi.begin());
+        return TypeBCard::plain(pupi);
+    }
     if (kind == "typeb") {
         TypeBCard::IdNumber serial = TypeBCard::DefaultSerial;
         if (id.empty()) return std::make_unique<TypeBCard>();

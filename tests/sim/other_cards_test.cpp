@@ -199,6 +199,8 @@ TEST_F(FieldTest, ResidentIdCardAnswersItsNumbers)
     EXPECT_EQ(ask(reader, 0x0B, hex("01000000")).error(), 0x83);
     EXPECT_EQ(ask(reader, 0x0C).data, hex("00000000"));
     EXPECT_EQ(ask(reader, 0x26, hex("00 00")).data, hex("00 0123456789ABCDEF"));
+    EXPECT_EQ(ask(reader, 0x26).data, hex("00 0123456789ABCDEF"));  // as the workbench asks
+    EXPECT_EQ(ask(reader, 0x26, hex("00")).error(), 0x89);
     EXPECT_EQ(ask(reader, 0x27).data, hex("00 2026121400000001"));
     EXPECT_EQ(hexOf(ask(reader, 0x0D, hex("05 0084000008")).data).substr(16), "9000");
     EXPECT_EQ(ask(reader, 0x0D, hex("05 0084000008")).data.size(), 10u);
@@ -217,14 +219,17 @@ TEST_F(FieldTest, ResidentIdCardAnswersItsNumbers)
 TEST(FieldSpec, DescriptionsMakeCardsOrNothing)
 {
     auto field = sim::parseField("classic1k A1B2C3D4; classic4k 01-02-03-04 ;ultralight 04112233445566;"
-                                 "iso15693 0102030405060708; typeb; typeb 1122334455667788");
+                                 "iso15693 0102030405060708; typeb; typeb 1122334455667788;"
+                                 "typeb-plain 41300A10");
     ASSERT_TRUE(field);
-    ASSERT_EQ(field->size(), 6u);
+    ASSERT_EQ(field->size(), 7u);
     EXPECT_EQ((*field)[1]->kind(), sim::CardKind::Classic4K);
     EXPECT_EQ((*field)[5]->reportId(), hex("1122334455667788"));
+    EXPECT_EQ((*field)[6]->reportType(), sim::report_type::TypeB);
+    EXPECT_EQ((*field)[6]->reportId(), hex("41300A10"));
     EXPECT_TRUE(sim::parseField("empty")->empty());
     for (const char* bad : {"classic1k A1B2C3", "classic1k A1B2C3D4E", "ultralight 0102", "iso15693",
-                            "typeb 0102", "desfire 01020304", "classic1k A1B2C3D4; bogus"})
+                            "typeb 0102", "typeb-plain", "typeb-plain 0102030405060708", "desfire 01020304", "classic1k A1B2C3D4; bogus"})
         EXPECT_FALSE(sim::parseField(bad)) << bad;
 }
 
