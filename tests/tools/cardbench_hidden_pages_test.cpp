@@ -179,8 +179,9 @@ TEST_F(HiddenPages, RawTransferHasItsOwnFrameReportAndErrorList)
     find<QComboBox>("setadd")->setCurrentIndex(0);
     setText("Edit77", "05 00 0");
     EXPECT_EQ(frameOf("Button36"), "AA00040D0205000EBB");
-    setText("Edit77", QString("00").repeated(248));
-    EXPECT_EQ(frameOf("Button36").size(), 2u * 255);
+    // The usb library carries one feature report (248 frame bytes) at most.
+    setText("Edit77", QString("00").repeated(241));
+    EXPECT_EQ(frameOf("Button36").size(), 2u * 248);
     newLogLines();
     simControl("requests clear");
     setText("Edit77", QString("00").repeated(249));
