@@ -26,7 +26,7 @@ std::string_view trim(std::string_view s)
 
 namespace {
 
-constexpr std::string_view kKinds = "classic1k, classic4k, ultralight, iso15693 or typeb";
+constexpr std::string_view kKinds = "classic1k, classic4k, ultralight, iso15693, typeb or typeb-plain";
 
 std::unique_ptr<Card> fail(std::string* problem, std::string text)
 {
@@ -72,6 +72,12 @@ std::unique_ptr<Card> makeCard(std::string_view description, std::string* proble
         if (id.size() != uid.size()) return fail(problem, sizeProblem(description, kind, uid.size(), id.size()));
         std::copy(id.begin(), id.end(), uid.begin());
         return std::make_unique<Iso15693Tag>(uid);
+    }
+    if (kind == "typeb-plain") {
+        TypeBCard::Pupi pupi;
+        if (id.size() != pupi.size()) return fail(problem, sizeProblem(description, kind, pupi.size(), id.size()));
+        std::copy(id.begin(), id.end(), pupi.begin());
+        return TypeBCard::plain(pupi);
     }
     if (kind == "typeb") {
         TypeBCard::IdNumber serial = TypeBCard::DefaultSerial;

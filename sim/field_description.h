@@ -2,7 +2,8 @@
 //
 // One card: "<kind> <serial number hex>", kinds classic1k, classic4k (4 bytes), ultralight
 // (7 bytes), iso15693 (8 bytes, lowest byte first as the inventory delivers it) and typeb
-// (the resident ID card; no serial number, or its 8-byte ID card serial number). Non-hex
+// (the resident ID card; no serial number, or its 8-byte ID card serial number) and
+// typeb-plain (a type B card that is no ID card; its 4-byte PUPI). Non-hex
 // characters between the digits are ignored, so "A1 B2 C3 D4" and "a1b2c3d4" are the same.
 //
 // A field: "empty", or cards separated by ';', e.g.

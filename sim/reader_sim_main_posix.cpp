@@ -16,8 +16,8 @@ void usage(std::FILE* to)
     std::fputs("usage: reader-sim [--field CARDS] | --version | --help\n"
                "Runs a virtual reader on a pseudo-terminal and prints its path; Ctrl-C stops it.\n"
                "CARDS: \"empty\" or cards separated by ';', each \"<kind> <serial hex>\" with kind\n"
-               "classic1k, classic4k, ultralight, iso15693 or typeb (default: READER_SIM_FIELD,\n"
-               "else one classic1k A1B2C3D4).\n",
+               "classic1k, classic4k, ultralight, iso15693, typeb or typeb-plain (default:\n"
+               "READER_SIM_FIELD, else one classic1k A1B2C3D4).\n",
                to);
 }
 

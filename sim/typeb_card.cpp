@@ -48,11 +48,11 @@ Answer TypeBCard::handle(std::uint8_t command, std::span<const std::uint8_t> d)
         if (apdu.size() >= 4 && apdu[0] == 0x00 && apdu[1] == 0xA4) return Answer::ok({0x90, 0x00});
         return Answer::ok({0x6D, 0x00});
     }
-    case 0x26:  // mode, halt -> 00, ID card serial number
+    case 0x26:  // [mode, halt] -> 00, ID card serial number; readers take a bare 26 as well
     case 0x27:  // -> 00, file id number
     {
         if (!residentId_) return Answer::fail(error::Unsupported);
-        if (d.size() != (command == 0x26 ? 2u : 0u)) return Answer::fail(error::BadParameter);
+        if (d.size() != 0u && d.size() != (command == 0x26 ? 2u : 0u)) return Answer::fail(error::BadParameter);
         const IdNumber& id = command == 0x26 ? serial_ : fileId_;
         Bytes out{0x00};
         out.insert(out.end(), id.begin(), id.end());

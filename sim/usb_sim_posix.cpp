@@ -2,6 +2,7 @@
 // with one VirtualReader per process and keeps the reply, hidReadData hands it out, and
 // simUsbControl lets tests script the reader and read what it received (see sim/README.md).
 #include "sim/field_description.h"
+#include "sim/pty_peer.h"
 #include "sim/virtual_reader.h"
 
 #include "protocol/frame.h"
@@ -28,6 +29,9 @@ struct UsbState {
     bool shortWrite = false;    // the next write accepts one byte fewer and exchanges nothing
     bool readNothing = false;   // the next read writes nothing
     std::optional<std::size_t> readShort;  // the next read writes only this many bytes
+    // The same reader's serial line, opened on request; declared after the reader so that it
+    // stops before the reader goes.
+    std::unique_ptr<sim::PtyPeer> line;
 };
 
 void startReader(UsbState& s)
@@ -85,6 +89,7 @@ std::optional<std::uint8_t> byteArgument(std::string_view text)
 std::optional<std::string> control(UsbState& s, std::string_view command)
 {
     if (command == "reset") {
+        s.line.reset();  // it serves the reader being replaced
         startReader(s);
         s.reply.clear();
         s.shortWrite = s.readNothing = false;
@@ -147,6 +152,16 @@ std::optional<std::string> control(UsbState& s, std::string_view command)
         auto b = byteArgument(arg);
         if (!b) return std::nullopt;
         r.scriptStatus(*b);
+        return "";
+    }
+    if (command == "serial open") {
+        if (!s.line) s.line = std::make_unique<sim::PtyPeer>(r);
+        return s.line->slavePath();
+    }
+    if (startsWith(command, "serial send", arg)) {
+        auto bytes = hexArgument(arg);
+        if (!bytes || !s.line) return std::nullopt;
+        r.sendUnasked(*bytes);
         return "";
     }
     if (startsWith(command, "script toolong", arg)) {

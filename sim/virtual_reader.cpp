@@ -369,4 +369,10 @@ Answer VirtualReader::systemCommand(Command command, std::span<const std::uint8_
     }
 }
 
+void VirtualReader::sendUnasked(Bytes bytes)
+{
+    std::lock_guard lock(mutex_);
+    if (!bytes.empty()) reports_.push_back(std::move(bytes));
+}
+
 }  // namespace sim

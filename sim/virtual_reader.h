@@ -106,6 +106,9 @@ public:
     // for each card in the field when command 0F switches to active reading, 02, its type
     // code, its id. Taking them empties the queue.
     std::vector<Bytes> takeReports();
+    // Queues bytes that go out unasked with the reports, in whatever read mode: a piece of a
+    // report, line noise. Each call is one write on the line.
+    void sendUnasked(Bytes bytes);
 
 private:
     Answer answer(std::uint8_t command, std::span<const std::uint8_t> data);

@@ -199,6 +199,8 @@ TEST_F(FieldTest, ResidentIdCardAnswersItsNumbers)
     EXPECT_EQ(ask(reader, 0x0B, hex("01000000")).error(), 0x83);
     EXPECT_EQ(ask(reader, 0x0C).data, hex("00000000"));
     EXPECT_EQ(ask(reader, 0x26, hex("00 00")).data, hex("00 0123456789ABCDEF"));
+    EXPECT_EQ(ask(reader, 0x26).data, hex("00 0123456789ABCDEF"));  // as the workbench asks
+    EXPECT_EQ(ask(reader, 0x26, hex("00")).error(), 0x89);
     EXPECT_EQ(ask(reader, 0x27).data, hex("00 2026121400000001"));
     EXPECT_EQ(hexOf(ask(reader, 0x0D, hex("05 0084000008")).data).substr(16), "9000");
     EXPECT_EQ(ask(reader, 0x0D, hex("05 0084000008")).data.size(), 10u);
@@ -217,11 +219,14 @@ TEST_F(FieldTest, ResidentIdCardAnswersItsNumbers)
 TEST(FieldSpec, DescriptionsMakeCardsOrNothing)
 {
     auto field = sim::parseField("classic1k A1B2C3D4; classic4k 01-02-03-04 ;ultralight 04112233445566;"
-                                 "iso15693 0102030405060708; typeb; typeb 1122334455667788");
+                                 "iso15693 0102030405060708; typeb; typeb 1122334455667788;"
+                                 "typeb-plain 41300A10");
     ASSERT_TRUE(field);
-    ASSERT_EQ(field->size(), 6u);
+    ASSERT_EQ(field->size(), 7u);
     EXPECT_EQ((*field)[1]->kind(), sim::CardKind::Classic4K);
     EXPECT_EQ((*field)[5]->reportId(), hex("1122334455667788"));
+    EXPECT_EQ((*field)[6]->reportType(), sim::report_type::TypeB);
+    EXPECT_EQ((*field)[6]->reportId(), hex("41300A10"));
     EXPECT_TRUE(sim::parseField("empty")->empty());
     // Each refusal names the card and what is wrong with it.
     struct Bad {
@@ -234,8 +239,10 @@ TEST(FieldSpec, DescriptionsMakeCardsOrNothing)
              {"ultralight 0102", "card \"ultralight 0102\": ultralight takes a 7-byte serial number (14 hex digits), not 2 bytes"},
              {"iso15693", "card \"iso15693\": iso15693 takes an 8-byte serial number (16 hex digits), not 0 bytes"},
              {"typeb 0102", "card \"typeb 0102\": typeb takes no serial number or an 8-byte one (16 hex digits), not 2 bytes"},
-             {"desfire 01020304", "card \"desfire 01020304\": unknown kind \"desfire\"; the kinds are classic1k, classic4k, ultralight, iso15693 or typeb"},
-             {"classic1k A1B2C3D4; bogus", "card \"bogus\": unknown kind \"bogus\"; the kinds are classic1k, classic4k, ultralight, iso15693 or typeb"},
+             {"typeb-plain", "card \"typeb-plain\": typeb-plain takes a 4-byte serial number (8 hex digits), not 0 bytes"},
+             {"typeb-plain 0102030405060708", "card \"typeb-plain 0102030405060708\": typeb-plain takes a 4-byte serial number (8 hex digits), not 8 bytes"},
+             {"desfire 01020304", "card \"desfire 01020304\": unknown kind \"desfire\"; the kinds are classic1k, classic4k, ultralight, iso15693, typeb or typeb-plain"},
+             {"classic1k A1B2C3D4; bogus", "card \"bogus\": unknown kind \"bogus\"; the kinds are classic1k, classic4k, ultralight, iso15693, typeb or typeb-plain"},
          }) {
         std::string problem;
         EXPECT_FALSE(sim::parseField(bad.field, &problem)) << bad.field;

@@ -24,12 +24,8 @@ class PtyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fd = ::open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY);
+        fd = openRawLine(peer.slavePath());
         ASSERT_GE(fd, 0);
-        termios t{};
-        tcgetattr(fd, &t);
-        cfmakeraw(&t);
-        tcsetattr(fd, TCSANOW, &t);
     }
     void TearDown() override
     {
@@ -38,20 +34,7 @@ protected:
 
     void send(const Bytes& bytes) { ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
-    // Reads until `count` bytes came or a generous deadline passed (a stuck peer, not a measurement).
-    Bytes receive(std::size_t count)
-    {
-        Bytes got;
-        auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            std::uint8_t buffer[512];
-            ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - got.size()));
-            if (n > 0) got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    }
+    Bytes receive(std::size_t count) { return readLine(fd, count); }
 
     sim::VirtualReader reader;
     sim::PtyPeer peer{reader};

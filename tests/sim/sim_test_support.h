@@ -4,6 +4,7 @@
 #include "sim/virtual_reader.h"
 #include "tests/support/bytes.h"
 
+#include <string>
 #include <string_view>
 
 namespace simtest {
@@ -22,5 +23,10 @@ struct Result {
     std::uint8_t error() const { return data.empty() ? 0 : data[0]; }
 };
 Result ask(sim::VirtualReader& reader, std::uint8_t command, const Bytes& data = {});
+
+// The serial line's client side: a pty slave opened raw, and reads from it until `count`
+// bytes came or a generous deadline passed (a stuck peer, not a measurement).
+int openRawLine(const std::string& path);
+Bytes readLine(int fd, std::size_t count);
 
 }  // namespace simtest

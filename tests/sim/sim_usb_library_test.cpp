@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
 
 using namespace simtest;
 
@@ -168,6 +170,38 @@ TEST_F(UsbLibraryTest, FieldFromTheEnvironment)
     unsetenv("READER_SIM_FIELD");
     control("reset");
     EXPECT_EQ(hexOf(exchange(usbFrame(0x25, hex("52 00")))).substr(8, 10), "00A1B2C3D4");
+}
+
+// The serial line of the same reader: what the workbench's card auto-report listens to while
+// its commands go through usb.
+TEST_F(UsbLibraryTest, SerialLineOfTheSameReaderCarriesItsReports)
+{
+    EXPECT_EQ(control("serial send 0201"), "<-1>");  // no line yet
+    const std::string path = control("serial open");
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+    EXPECT_EQ(control("serial open"), path);  // one line per reader
+    int fd = openRawLine(path);
+    ASSERT_GE(fd, 0);
+    const auto receive = [fd](std::size_t count) { return readLine(fd, count); };
+
+    // Active reading switched on through usb: the card already there, then one placed later.
+    EXPECT_EQ(exchange(hex("AA 00 02 0F 01 0C BB")), hex("AA 00 01 00 01 BB"));
+    EXPECT_EQ(hexOf(receive(6)), "0201A1B2C3D4");
+    EXPECT_EQ(control("field add typeb-plain 41300A10"), "");
+    EXPECT_EQ(hexOf(receive(6)), "020341300A10");
+    // Unasked bytes go out as given, whatever the read mode.
+    EXPECT_EQ(exchange(hex("AA 00 02 0F 02 0F BB")), hex("AA 00 01 00 01 BB"));
+    EXPECT_EQ(control("serial send 7F 02 05"), "");
+    EXPECT_EQ(hexOf(receive(3)), "7F0205");
+    EXPECT_EQ(control("serial send 0"), "<-1>");
+
+    // A reset replaces the reader and closes its line.
+    control("reset");
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_TRUE(p.revents & (POLLHUP | POLLERR | POLLIN));
+    EXPECT_EQ(control("serial send 0201"), "<-1>");
+    ::close(fd);
 }
 
 }  // namespace

@@ -1,0 +1,277 @@
+// The serial side of page 0's hidden groups against the virtual reader's serial line: the
+// port opened from the hidden panel, card reports in auto-detect mode (whole, split, after
+// stray bytes), the mode radios, and the raw-frame area.
+#include "cardbench_fixture.h"
+
+#include "tools/cardbench/pages/card_report.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tools_test;
+
+namespace {
+
+// The report decoder on its own: what it finds and how much of the text it takes.
+TEST(CardReports, WholeSplitJoinedAndStray)
+{
+    struct Case {
+        const char* hex;
+        std::vector<std::string> ids;  // type code + id of each report found
+        std::size_t consumed;
+    } cases[] = {
+        {"0201A1B2C3D4", {"01A1B2C3D4"}, 12},
+        {"0201A1B2", {}, 0},              // the id is still to come
+        {"02", {}, 0},                    // the type too
+        {"0201", {}, 0},
+        {"7F0201A1B2C3D4", {"01A1B2C3D4"}, 14},
+        {"0207AABB0205", {}, 8},          // unknown type 07: passed over up to the next start
+        {"0202041122334455660204", {"0204112233445566"}, 18},
+        {"0203413000100204" "0123456789ABCDEF" "02050102030405060708",
+         {"0341300010", "040123456789ABCDEF", "050102030405060708"}, 52},
+        {"FFFF", {}, 4},
+    };
+    for (const Case& c : cases) {
+        const auto decoded = cardbench::decodeCardReports(c.hex);
+        std::vector<std::string> ids;
+        for (const auto& r : decoded.reports) ids.push_back(std::string(r.type->code) + r.id);
+        EXPECT_EQ(ids, c.ids) << c.hex;
+        EXPECT_EQ(decoded.consumed, c.consumed) << c.hex;
+    }
+}
+
+}  // namespace
+
+class SerialSide : public Workbench {
+protected:
+    void SetUp() override
+    {
+        Workbench::SetUp();
+        linePath = QString::fromStdString(simControl("serial open"));
+        ASSERT_FALSE(linePath.isEmpty());
+    }
+    // ComboBox1Change with the virtual reader's line chosen: close, then open.
+    void openLine()
+    {
+        auto* ports = find<QComboBox>("ComboBox1");
+        ports->addItem(linePath);
+        ports->setCurrentIndex(ports->count() - 1);
+        emit ports->activated(ports->currentIndex());
+        ASSERT_FALSE(find<QAbstractButton>("Button1")->isEnabled());
+        ASSERT_TRUE(find<QAbstractButton>("Button2")->isEnabled());
+    }
+    // The lines logged within `ms`, once `count` have come (or the time is up).
+    QStringList linesWithin(int count, int ms = 5000)
+    {
+        QStringList lines;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            QTest::qWait(20);
+            lines += newLogLines();
+            if (lines.size() >= count) break;
+        }
+        return lines;
+    }
+    static QStringList report(const char* first, const char* idLine) { return {u8(first), u8(idLine), ""}; }
+
+    QString linePath;
+};
+
+TEST_F(SerialSide, AutoDetectReportsEachCardKind)
+{
+    openLine();
+    click("RadioButton19");
+    click("Button52");  // the system page switches the reader to active reading (over usb)
+    EXPECT_EQ(linesWithin(3), report("检测到S50/S70卡", "卡的ID号码为： A1B2C3D4"));
+
+    struct {
+        const char* card;
+        QStringList lines;
+    } cards[] = {
+        {"classic4k 11223344", report("检测到S50/S70卡", "卡的ID号码为： 11223344")},
+        {"ultralight 04112233445566", report("检测到Ultralight/desfire卡", "卡的ID号码为： 04112233445566")},
+        {"typeb-plain 41300A10", report("检测到ISO 14443 B卡", "卡的ID号码为： 41300A10")},
+        {"typeb 1122334455667788", report("中华人民共和国第二代身份证..", "身份证卡的ID号码为： 1122334455667788")},
+        {"iso15693 0102030405060708", report("检测到ISO 15693卡", "卡的ID号码为： 0102030405060708")},
+    };
+    for (const auto& c : cards) {
+        simControl(std::string("field add ") + c.card);
+        EXPECT_EQ(linesWithin(3), c.lines) << c.card;
+    }
+}
+
+TEST_F(SerialSide, SplitReportsWaitForTheirIdAndStrayBytesBlockNothing)
+{
+    openLine();
+    click("RadioButton19");
+    // Split in two receive events: nothing until the whole id is there.
+    simControl("serial send 02 01");
+    EXPECT_EQ(linesWithin(1, 300), QStringList());
+    simControl("serial send A1 B2 C3 D4");
+    EXPECT_EQ(linesWithin(3), report("检测到S50/S70卡", "卡的ID号码为： A1B2C3D4"));
+
+    // A stray byte, and a report of an unknown type, before a report.
+    simControl("serial send 7F");
+    EXPECT_EQ(linesWithin(1, 300), QStringList());
+    simControl("serial send 02 07 55 66 02 02 04 11 22 33 44 55 66");
+    EXPECT_EQ(linesWithin(3), report("检测到Ultralight/desfire卡", "卡的ID号码为： 04112233445566"));
+
+    // The reply text the reports came through is empty again: a USB exchange reports normally.
+    selectPage(1);
+    click("Button14");
+    const QStringList lines = linesWithin(4);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), u8("读序列号成功   T"));
+}
+
+TEST_F(SerialSide, ReadWriteModeLogsNothingDebugModeLogsTheBytes)
+{
+    openLine();
+    // Read/write mode: the bytes only join the reply text.
+    simControl("serial send 02 01 A1 B2 C3 D4");
+    const std::string& reply = window->workbench().replyHex();
+    QTRY_VERIFY_WITH_TIMEOUT(reply.find("0201A1B2C3D4") != std::string::npos, 5000);
+    EXPECT_EQ(newLogLines(), QStringList());
+
+    // Each receive event is one line; the line may deliver the bytes in more than one.
+    click("RadioButton4");
+    simControl("serial send 02 01 A1 B2 C3 D4");
+    QString received;
+    QElapsedTimer clock;
+    clock.start();
+    while (received.size() < 18 && clock.elapsed() < 3000) received += linesWithin(1, 100).join(QString());
+    EXPECT_EQ(received, " 02 01 A1 B2 C3 D4");
+    // The exchange logs both frames too.
+    selectPage(1);
+    click("Button53");
+    EXPECT_EQ(linesWithin(2), QStringList({u8("发送...AA00020f020FBB"), u8("接收...AA00010001BB")}));
+}
+
+TEST_F(SerialSide, PortButtonsAndChoices)
+{
+    auto* open = find<QAbstractButton>("Button1");
+    auto* close = find<QAbstractButton>("Button2");
+    // Closing a closed port only swaps the buttons.
+    close->click();
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_FALSE(close->isEnabled());
+
+    // A port that does not exist: the error box captioned "RFID", the buttons as they were.
+    auto* ports = find<QComboBox>("ComboBox1");
+    ports->addItem("/nonexistent/ttyNONE");
+    QString caption;
+    whenModal([&caption](QWidget* box) {
+        caption = box->windowTitle();
+        box->close();
+    });
+    emit ports->activated(0);
+    EXPECT_EQ(caption, "RFID");
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_FALSE(close->isEnabled());
+
+    // The line, then another baud rate: closed and opened again, still receiving.
+    openLine();
+    auto* bauds = find<QComboBox>("ComboBox2");
+    EXPECT_EQ(bauds->currentText(), "9600");
+    bauds->setCurrentIndex(4);
+    emit bauds->activated(4);
+    EXPECT_FALSE(open->isEnabled());
+    click("RadioButton19");
+    simControl("serial send 02 05 0102030405060708");
+    EXPECT_EQ(linesWithin(3), report("检测到ISO 15693卡", "卡的ID号码为： 0102030405060708"));
+    close->click();
+    EXPECT_TRUE(open->isEnabled());
+}
+
+TEST_F(SerialSide, RawFrameAreaSendsLoadsSavesAndClears)
+{
+    auto* memo = find<QPlainTextEdit>("Memo1");
+    EXPECT_EQ(memo->toPlainText(), "AA 00 03 85 01 78 ff BB");
+    setText("Edit6", "10");
+    click("Button3");
+    memo->setPlainText("aa 00 03\n85-01-78 FF bb");
+    click("Button3");
+    EXPECT_EQ(requests(), std::vector<std::string>({"AA0003850178FFBB", "AA0003850178FFBB"}));
+    EXPECT_EQ(newLogLines(), QStringList());  // nothing is logged but the exchange's own lines
+
+    // A frame with an odd number of digits, or past the transmit buffer, goes nowhere.
+    simControl("requests clear");
+    memo->setPlainText("AA 00 03 85 01 78 FF B");
+    click("Button3");
+    memo->setPlainText(QString("AA").repeated(256));
+    click("Button3");
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(newLogLines(), QStringList({u8("发送框中的十六进制数字为奇数个，不是完整的帧，未发送...."),
+                                          u8("命令超过255字节的发送缓冲区，未发送....")}));
+
+    // Save as plain text, clear, load back.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("frame.txt");
+    memo->setPlainText("AA 00 01 83 82 BB\nAA 00 01 86 87 BB");
+    QString title;
+    const auto fillDialog = [&title](const QString& file) {
+        whenModal([&title, file](QWidget* dialog) {
+            title = dialog->windowTitle();
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(file);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    };
+    fillDialog(path);
+    click("Button5");
+    EXPECT_EQ(title, u8("保存接收数据！"));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "AA 00 01 83 82 BB\r\nAA 00 01 86 87 BB\r\n");
+    click("Button7");
+    EXPECT_EQ(memo->toPlainText(), "");
+    fillDialog(path);
+    click("Button6");
+    EXPECT_EQ(title, u8("载入数据！"));
+    EXPECT_EQ(memo->toPlainText(), "AA 00 01 83 82 BB\nAA 00 01 86 87 BB\n");
+}
+
+TEST_F(SerialSide, AutoSendRepeatsEveryPeriodUntilAPageChange)
+{
+    // Each pass waits the period (the raw send's own wait); a page change ends the loop.
+    setText("Edit6", "100");
+    simControl("requests clear");
+    QElapsedTimer clock;
+    qint64 thirdSendAfter = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (requests().size() < 3) return;
+        thirdSendAfter = clock.elapsed();
+        watch.stop();
+        selectPage(1);
+    });
+    watch.start(10);
+    clock.start();
+    click("CheckBox3");
+    EXPECT_FALSE(find<QCheckBox>("CheckBox3")->isChecked());
+    EXPECT_GE(requests().size(), 3u);
+    EXPECT_GE(thirdSendAfter, 200);
+
+    // A period that is no whole number: the send has gone out, the error box, the loop ends
+    // with its box still ticked.
+    simControl("requests clear");
+    setText("Edit6", "1x");
+    QString caption;
+    whenModal([&caption](QWidget* box) {
+        caption = box->windowTitle();
+        box->close();
+    });
+    click("CheckBox3");
+    EXPECT_EQ(caption, "RFID");
+    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_TRUE(find<QCheckBox>("CheckBox3")->isChecked());
+}

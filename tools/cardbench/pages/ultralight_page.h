@@ -1,0 +1,17 @@
+// The MIFARE Ultralight page (TabSheet3): serial number, read, write and halt; the form
+// carries it with its tab hidden.
+#pragma once
+
+#include <QWidget>
+
+namespace cardbench {
+
+class Workbench;
+
+class UltralightPage : public QWidget {
+    Q_OBJECT
+public:
+    UltralightPage(Workbench& workbench, QWidget* parent);
+};
+
+}  // namespace cardbench
