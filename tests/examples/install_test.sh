@@ -26,6 +26,9 @@ for header in tavi.h tavi_usb.h function.h usb.h reader_codes.h; do
 done
 [ -z "$(find "$prefix/include" -maxdepth 1 -type f)" ] || problem "headers directly in include/"
 [ -x "$prefix/bin/reader-sim" ] || problem "no bin/reader-sim"
+for tool in cardbench keytool; do  # when this tree built them
+  [ ! -x "$build/bin/$tool" ] || [ -x "$prefix/bin/$tool" ] || problem "no bin/$tool"
+done
 [ -f "$prefix/lib/udev/rules.d/70-contactless-reader.rules" ] || problem "no udev rule"
 
 # pkg-config: the compile line the README gives.
