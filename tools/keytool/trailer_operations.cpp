@@ -1,0 +1,273 @@
+// Read, Write and AUTO of the key-change utility: the sector trailer of one sector or of all
+// sixteen, read with command 20 and written with command 21, each outcome reported in the
+// result panel and the log by the tables below.
+#include "tools/keytool/key_change_window.h"
+#include "tools/keytool/sector_trailer.h"
+
+#include "protocol/codes.h"
+#include "protocol/hex_text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <array>
+
+namespace keytool {
+
+using namespace tools;
+
+namespace {
+
+constexpr int kReadWaitMs = 380;
+constexpr int kWriteOneWaitMs = 380;
+constexpr int kWriteAllWaitMs = 360;
+const QString kAll = "ALL";
+
+// Where the trailer's fields stand in the reply text of a read (two digits a byte).
+struct TextField {
+    std::size_t position;
+    std::size_t length;
+};
+constexpr TextField kErrorCodeField{8, 2};
+constexpr TextField kKeyAField{16, 12};
+constexpr TextField kAccessBytesField{28, 8};
+constexpr TextField kKeyBField{36, 12};
+
+// A field cut out of the reply text by position: a shorter reply gives a shorter field.
+QString fieldOf(const std::string& replyHex, TextField field)
+{
+    if (field.position >= replyHex.size()) return {};
+    return QString::fromStdString(replyHex.substr(field.position, field.length));
+}
+
+std::uint8_t trailerBlock(int sector) { return static_cast<std::uint8_t>(sector * 4 + 3); }
+
+}  // namespace
+
+// How one outcome is reported. Texts take {sector} and {time}.
+struct KeyChangeWindow::OutcomeRow {
+    enum class Extra { None, ErrorCodeText, TrailerFields };
+    const QColor* colour;  // null: the panel keeps its colour
+    const char* caption;   // null: the panel keeps its caption
+    const char* line;      // null: no line
+    bool red;
+    Extra extra;
+    bool emptyReply;
+    bool pause;
+    bool startBlink;
+    bool goOn;             // a run over ALL goes on with the next sector
+};
+
+namespace {
+
+using Row = KeyChangeWindow::OutcomeRow;
+using Extra = Row::Extra;
+using Table = std::array<Row, 4>;  // by Outcome: no reply, key error, success, check error
+
+const QColor* const kGradient = &panel_colour::GradientActiveCaption;
+const QColor* const kLime = &panel_colour::Lime;
+const QColor* const kRed = &panel_colour::Red;
+const QColor* const kYellow = &panel_colour::Yellow;
+
+const Table kReadOne = {{
+    {kRed, "no data receive!", "Error...no data receive the block is {sector}     {time}\r\n", true, Extra::None, false, false, false, true},
+    {kGradient, "key error!", "the block is {sector}", false, Extra::ErrorCodeText, true, false, false, true},
+    {kLime, "success", "success....the block is {sector}", false, Extra::TrailerFields, true, false, false, true},
+    {kGradient, "check sum error!", nullptr, false, Extra::None, false, false, false, true},
+}};
+
+const Table kReadAll = {{
+    {kRed, "no data receive,the block is  {sector}", "Error...no data receive,the block is {sector}     {time}\r\n", true, Extra::None, false, true, false, true},
+    {kGradient, "key error,the block is  {sector}", "the block is  {sector}", false, Extra::ErrorCodeText, false, true, false, true},
+    {kLime, "success,the block is  {sector}", "success,the block is  {sector}", false, Extra::TrailerFields, true, true, false, true},
+    {nullptr, nullptr, nullptr, false, Extra::None, false, false, false, true},
+}};
+
+const Table kWriteOne = {{
+    {kRed, "no data receive!block is {sector}", "error...no data receive...!     {time}\r\n", true, Extra::None, false, true, true, true},
+    {kGradient, "key error,block is {sector}", nullptr, false, Extra::ErrorCodeText, true, true, true, true},
+    {kLime, "success", "success!...the block is {sector}     {time}\r\n", false, Extra::None, true, true, false, true},
+    {kYellow, "check sum error", "check sum error!...     {time}\r\n", false, Extra::None, true, true, false, true},
+}};
+
+const Table kWriteAll = {{
+    {kRed, "no data receive!block is {sector}", "error...no data receive...!     {time}\r\n", true, Extra::None, false, true, true, false},
+    {kGradient, "key error,block is {sector}", nullptr, false, Extra::ErrorCodeText, true, true, true, false},
+    {kLime, "success", "success!..the block is {sector}     {time}\r\n", false, Extra::None, true, true, false, true},
+    {kYellow, "check sum error", "check sum error!...     {time}\r\n", false, Extra::None, true, true, false, false},
+}};
+
+}  // namespace
+
+struct KeyChangeWindow::WriteRequest {
+    std::string commandText;
+};
+
+QString KeyChangeWindow::selectedSector() const
+{
+    const QListWidgetItem* item = sectorList_->currentItem();
+    return item ? item->text() : QString();
+}
+
+std::string KeyChangeWindow::readCommandText(int sector, std::uint8_t mode, const QString& key) const
+{
+    std::string text;
+    reader::appendHex(text, reader::code(reader::Command::MF_Read));
+    reader::appendHex(text, mode);
+    reader::appendHex(text, 1);  // one block
+    reader::appendHex(text, trailerBlock(sector));
+    return text + key.toStdString();  // as typed: the frame keeps only its digits
+}
+
+void KeyChangeWindow::readTrailers()
+{
+    const bool keyB = readWithKeyB_->isChecked();
+    const std::uint8_t mode = reader::mifare_mode::make(false, keyB);
+    const QString key = (keyB ? presentKeyBCombo_ : presentKeyACombo_)->currentText();
+    const QString item = selectedSector();
+    if (item == kAll) {
+        for (int sector = 0; sector < kSectorCount; ++sector) {
+            const QString sectorText = QString::number(sector);
+            if (!send(readCommandText(sector, mode, key), sectorText, false)) return;
+            waitForReply(kReadWaitMs);
+            report(kReadAll[static_cast<int>(classifyReply())], sectorText);
+        }
+        return;
+    }
+    bool isSector = false;
+    const int sector = item.toInt(&isSector);
+    if (!isSector) return;
+    if (!send(readCommandText(sector, mode, key), item, false)) return;
+    waitForReply(kReadWaitMs);
+    report(kReadOne[static_cast<int>(classifyReply())], item);
+}
+
+void KeyChangeWindow::writeTrailers()
+{
+    const QString item = selectedSector();
+    if (item == kAll) {
+        for (int sector = 0; sector < kSectorCount && writeSectorOfAll(sector); ++sector) {
+        }
+        return;
+    }
+    bool isSector = false;
+    const int sector = item.toInt(&isSector);
+    if (!isSector) return;
+    WriteRequest request;
+    if (!takeWriteRequest(sector, item, request) || !send(request.commandText, item, true)) return;
+    waitForReply(kWriteOneWaitMs);
+    report(kWriteOne[static_cast<int>(classifyReply())], item);
+}
+
+bool KeyChangeWindow::writeSectorOfAll(int sector)
+{
+    const QString sectorText = QString::number(sector);
+    blinkTimer_->stop();
+    resultPanel_->show();
+    repaint();
+    WriteRequest request;
+    if (!takeWriteRequest(sector, sectorText, request) || !send(request.commandText, sectorText, true)) return false;
+    setResultPanel(panel_colour::GradientActiveCaption, "result...write " + sectorText);
+    repaint();
+    waitForReply(kWriteAllWaitMs);
+    setResultPanelColour(panel_colour::Lime);
+    if (sector == kSectorCount - 1) {
+        resultPanel_->setText("result");
+        blinkTimer_->start();
+        repaint();
+    }
+    const Row& row = kWriteAll[static_cast<int>(classifyReply())];
+    report(row, sectorText);
+    return row.goOn;
+}
+
+// The present key and the new trailer of a Write, taken from the window. A trailer that is
+// not Key A 6 + access bytes 4 + Key B 6, or whose access bits contradict their inverted
+// copies, would block the sector of a real card for ever; a present key of other than 6
+// bytes would shift the trailer within the frame. Either is refused with nothing sent.
+bool KeyChangeWindow::takeWriteRequest(int sector, const QString& sectorText, WriteRequest& request)
+{
+    const bool keyB = writeWithKeyB_->isChecked();
+    const std::string presentKey = (keyB ? presentKeyBCombo_ : presentKeyACombo_)->currentText().toStdString();
+    const TrailerCheck trailer = checkTrailer(newKeyACombo_->currentText().toStdString(),
+                                              newAccessEdit_->text().toStdString(),
+                                              newKeyBCombo_->currentText().toStdString());
+    QString fault;
+    if (!holdsExactly(presentKey, kKeySize))
+        fault = "the present key must be 6 bytes";
+    else if (trailer.fault == TrailerFault::WrongLength)
+        fault = "Key A, Control Byte and Key B must be 6, 4 and 6 bytes";
+    else if (trailer.fault == TrailerFault::AccessBitsInverted)
+        fault = "Control Byte " + QString::fromStdString(reader::bytesToHex(std::span(trailer.bytes).subspan(kKeySize, kAccessBytesSize))) +
+                " would lock the sector for ever";
+    if (!fault.isEmpty()) {
+        refuse("refused...block is " + sectorText + ": " + fault + "!", sectorText, true);
+        return false;
+    }
+    request.commandText.clear();
+    reader::appendHex(request.commandText, reader::code(reader::Command::MF_Write));
+    reader::appendHex(request.commandText, reader::mifare_mode::make(false, keyB));
+    reader::appendHex(request.commandText, 1);  // one block
+    reader::appendHex(request.commandText, trailerBlock(sector));
+    request.commandText += reader::keepHexDigits(presentKey) + reader::bytesToHex(trailer.bytes);
+    return true;
+}
+
+void KeyChangeWindow::repeatWriteWhileTicked(bool ticked)
+{
+    if (!ticked) return;
+    // Write's waits handle the click that unticks the box; the run under way ends first.
+    while (autoBox_->isChecked()) writeButton_->click();
+}
+
+// Nothing was sent: a red line, the panel red. A refused Write also ends AUTO, since every
+// further run would be refused alike until the fields are mended.
+void KeyChangeWindow::refuse(const QString& reason, const QString& sectorText, bool write)
+{
+    setResultPanel(panel_colour::Red, "refused!block is " + sectorText);
+    addLogLine(reason + "     " + timeText() + "\r\n", panel_colour::Red);
+    if (write) {
+        autoBox_->setChecked(false);
+        blinkTimer_->start();
+    }
+    pause();
+}
+
+KeyChangeWindow::Outcome KeyChangeWindow::classifyReply() const
+{
+    if (replyHex_.empty()) return Outcome::NoReply;
+    if (!replyFrameIntact()) return Outcome::CheckError;
+    const std::string status = replyHex_.substr(6, 2);
+    if (status == "00") return Outcome::Success;
+    if (status == "01") return Outcome::KeyError;
+    return Outcome::CheckError;
+}
+
+void KeyChangeWindow::report(const OutcomeRow& row, const QString& sectorText)
+{
+    auto fill = [&](const char* text) {
+        return QString(text).replace("{sector}", sectorText).replace("{time}", timeText());
+    };
+    if (row.colour) setResultPanelColour(*row.colour);
+    if (row.caption) resultPanel_->setText(fill(row.caption));
+    if (row.line) addLogLine(fill(row.line), row.red ? panel_colour::Red : QColor());
+    if (row.extra == Extra::ErrorCodeText) {
+        const QString text = errorCodeText(fieldOf(replyHex_, kErrorCodeField));
+        if (!text.isEmpty()) addLogLine(text + "\r\n");
+    } else if (row.extra == Extra::TrailerFields) {
+        addLogLine("Control Byte is " + fieldOf(replyHex_, kAccessBytesField));
+        addLogLine("Key A is " + fieldOf(replyHex_, kKeyAField));
+        addLogLine("Key B is " + fieldOf(replyHex_, kKeyBField) + "         " + timeText() + "\r\n");
+    }
+    if (row.emptyReply) replyHex_.clear();
+    if (row.pause) pause();
+    if (row.startBlink) blinkTimer_->start();
+}
+
+}  // namespace keytool
