@@ -1,0 +1,182 @@
+// The exchange through the simulated usb library, the reply rules, and the waits.
+#include "tools/common/usb_exchange.h"
+#include "tools/common/waits.h"
+
+#include "sim_reader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tools;
+using namespace tools_test;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& spacedHex)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string digits = compact(spacedHex);
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// What a read of `written` left in a zeroed 245-byte buffer.
+std::optional<ReplyText> afterRead(const std::string& written)
+{
+    std::vector<std::uint8_t> buffer(kReplyReadSize, 0x00);
+    auto bytes = bytesOf(written);
+    std::copy(bytes.begin(), bytes.end(), buffer.begin());
+    return replyFromRead(buffer);
+}
+
+}  // namespace
+
+TEST(ReplyFromRead, TakesTheFrameWithinTheBytesRead)
+{
+    struct Case {
+        const char* written;
+        const char* hex;  // nullptr: no reply
+        bool intact;
+    } cases[] = {
+        {"AA 00 01 00 01 BB", "AA00010001BB", true},
+        {"AA 00 01 00 01 BB 77 77", "AA00010001BB", true},  // bytes after the end stay out
+        {"", nullptr, false},                               // the read stored nothing
+        {"AA 00 05 00", nullptr, false},                    // no end byte at LEN + 4
+        {"AA 00 F1 00", nullptr, false},                    // the frame would pass the bytes read
+        {"AA 00 01 00 02 BB", "AA00010002BB", false},       // wrong BCC
+        {"AB 00 01 00 01 BB", "AB00010001BB", false},       // wrong start byte
+        {"AA 00 01 00 01 BC", "AA00010001BC", false},       // wrong end byte
+        {"AA 00 00 00 BB", "AA000000BB", true},             // LEN 0: ten characters
+    };
+    for (const Case& c : cases) {
+        auto reply = afterRead(c.written);
+        if (!c.hex) {
+            EXPECT_FALSE(reply) << c.written;
+            continue;
+        }
+        ASSERT_TRUE(reply) << c.written;
+        EXPECT_EQ(reply->hex, c.hex);
+        EXPECT_EQ(reply->intact, c.intact) << c.written;
+    }
+    std::vector<std::uint8_t> full(kReplyReadSize, 0x00);
+    full[0] = 0xAA;
+    full[2] = static_cast<std::uint8_t>(kReplyReadSize - 5);
+    full[kReplyReadSize - 1] = 0xBB;
+    ASSERT_TRUE(replyFromRead(full));
+    EXPECT_EQ(replyFromRead(full)->hex.size(), 2 * kReplyReadSize);
+}
+
+class ToolExchange : public ::testing::Test {
+protected:
+    void SetUp() override { resetReader(); }
+
+    ExchangeTexts texts{"no device", "no library", "too long", "sent ", "received "};
+    QStringList lines;
+    UsbExchange exchange{texts, [this](const QString& line) { lines << line; }};
+};
+
+TEST_F(ToolExchange, SendsTheFrameAndKeepsTheReply)
+{
+    EXPECT_EQ(exchange.send(0x00, "83"), SendOutcome::Exchanged);
+    EXPECT_EQ(requests(), std::vector<std::string>{"AA00018382BB"});
+    EXPECT_EQ(exchange.replyHex(), simControl("last reply"));
+    EXPECT_TRUE(exchange.replyIntact());
+    EXPECT_EQ(exchange.replyHex().substr(6, 2), "00");
+    EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST_F(ToolExchange, RepliesThatAreNotFrames)
+{
+    simControl("script readnothing");
+    EXPECT_EQ(exchange.send(0x00, "83"), SendOutcome::Exchanged);
+    EXPECT_EQ(exchange.replyHex(), "");
+
+    simControl("script wrongbcc");
+    exchange.send(0x00, "83");
+    EXPECT_FALSE(exchange.replyHex().empty());
+    EXPECT_FALSE(exchange.replyIntact());
+
+    simControl("script reply AA0001000100");  // no end byte where LEN puts it
+    exchange.send(0x00, "83");
+    EXPECT_EQ(exchange.replyHex(), "");
+    EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST_F(ToolExchange, AShortWriteReadsNothingAndSaysSo)
+{
+    simControl("script shortwrite");
+    EXPECT_EQ(exchange.send(0x00, "83"), SendOutcome::NotSent);
+    EXPECT_EQ(exchange.replyHex(), "");
+    EXPECT_EQ(lines, QStringList{"no device"});
+}
+
+TEST_F(ToolExchange, ATooLongFrameIsRefusedAndNothingSent)
+{
+    exchange.send(0x00, "83");
+    EXPECT_EQ(exchange.send(0x00, std::string(2 * 251, '0')), SendOutcome::Refused);
+    EXPECT_EQ(exchange.sendHex(std::string(2 * 256, '0')), SendOutcome::Refused);
+    EXPECT_EQ(exchange.replyHex(), "");
+    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_EQ(lines, QStringList({"too long", "too long"}));
+}
+
+TEST_F(ToolExchange, DebugModeLogsBothFrames)
+{
+    exchange.setDebugMode(true);
+    exchange.sendHex("aa 00 01 83 82 bb 0");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "sent aa00018382bb");
+    EXPECT_EQ(lines[1], "received " + QString::fromStdString(exchange.replyHex()));
+}
+
+TEST(Waits, ReplyWaitEndsWhenTheReplyArrivesAndEventsRunMeanwhile)
+{
+    bool arrived = false;
+    QTimer::singleShot(30, [&] { arrived = true; });
+    QElapsedTimer clock;
+    clock.start();
+    waitForReply(2000, [&] { return arrived; }, 4);
+    EXPECT_TRUE(arrived);
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    clock.restart();
+    waitForReply(80, [] { return false; }, 1);
+    EXPECT_GE(clock.elapsed(), 80);
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    clock.restart();
+    pauseFor(100);
+    EXPECT_GE(clock.elapsed(), 100);
+    EXPECT_GE(ticks, 3);
+
+    clock.restart();
+    pauseFor(0);
+    pauseFor(-5);
+    EXPECT_LT(clock.elapsed(), 50);
+}
+
+TEST(Waits, RepeatRunsStepsUntilUnticked)
+{
+    int passes = 0;
+    std::vector<std::string> order;
+    RepeatStep steps[] = {{[&] { order.push_back("write"); }, [] { pauseFor(1); }},
+                          {[&] { order.push_back("read"); ++passes; }, [] { pauseFor(1); }}};
+    repeatWhileTicked([&] { return passes < 2; }, steps);
+    EXPECT_EQ(order, (std::vector<std::string>{"write", "read", "write", "read"}));
+    repeatWhileTicked([] { return false; }, steps);
+    EXPECT_EQ(passes, 2);
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

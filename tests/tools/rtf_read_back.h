@@ -1,0 +1,47 @@
+// Reading a saved RTF file back through Debian's unrtf, as a user's RTF reader would.
+#pragma once
+
+#include "tests/support/commands.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+namespace tools_test {
+
+// The text of the document's body: unrtf --html keeps \uN characters as numeric entities,
+// which are turned back into characters here; tags and the head are dropped.
+inline QString readRtfBack(const QString& path)
+{
+    QString html = QString::fromUtf8(test_support::runCommand("unrtf --html '" + path.toStdString() + "' 2>/dev/null"));
+    qsizetype body = html.indexOf(QStringLiteral("<body>"));
+    if (body >= 0) html = html.mid(body + 6);
+    html.replace(QRegularExpression(QStringLiteral("<br\\s*/?>")), QStringLiteral("\n"));
+    html.replace(QRegularExpression(QStringLiteral("</?p[^>]*>")), QStringLiteral("\n"));
+    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    QString text;
+    QRegularExpression entity(QStringLiteral("&(#(\\d+)|amp|lt|gt|quot|nbsp);"));
+    qsizetype last = 0;
+    for (auto it = entity.globalMatch(html); it.hasNext();) {
+        auto m = it.next();
+        text += html.mid(last, m.capturedStart() - last);
+        const QString name = m.captured(1);
+        if (!m.captured(2).isEmpty()) text += QChar(m.captured(2).toInt());
+        else if (name == u"amp") text += u'&';
+        else if (name == u"lt") text += u'<';
+        else if (name == u"gt") text += u'>';
+        else if (name == u"quot") text += u'"';
+        else text += u' ';
+        last = m.capturedEnd();
+    }
+    text += html.mid(last);
+    return text;
+}
+
+// The document's non-empty lines, blanks at their ends kept.
+inline QStringList rtfLines(const QString& path)
+{
+    return readRtfBack(path).split(u'\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace tools_test
