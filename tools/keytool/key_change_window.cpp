@@ -2,6 +2,9 @@
 // Read, Write and AUTO are in trailer_operations.cpp.
 #include "tools/keytool/key_change_window.h"
 
+#include "tools/common/rtf_writer.h"
+#include "tools/common/time_text.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -31,6 +35,7 @@ constexpr const char* kTransportAccessBytes = "FF 07 80 69";
 constexpr int kBlinkMs = 600;
 constexpr int kClockMs = 1000;
 constexpr const char* kDefaultPauseText = "600";
+const QString kLogFontName = "黑体";
 
 QFont formFont()
 {
@@ -125,7 +130,7 @@ std::optional<int> classLibraryInteger(const QString& text)
 
 }  // namespace
 
-KeyChangeWindow::KeyChangeWindow(QWidget* parent) : QMainWindow(parent)
+KeyChangeWindow::KeyChangeWindow(QWidget* parent) : QMainWindow(parent), exchange_({}, {})
 {
     setObjectName("Form1");
     buildForm();
@@ -173,7 +178,7 @@ void KeyChangeWindow::buildForm()
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setContextMenuPolicy(Qt::CustomContextMenu);
     QFont logFont;
-    logFont.setFamilies({"黑体", "SimHei", "WenQuanYi Micro Hei"});
+    logFont.setFamilies({kLogFontName, "SimHei", "WenQuanYi Micro Hei"});
     logFont.setPixelSize(11);
     logFont.setBold(true);
     log_->setFont(logFont);
@@ -331,8 +336,7 @@ void KeyChangeWindow::closeEvent(QCloseEvent* event)
 
 void KeyChangeWindow::showClock()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    clockPanel_->setText("   " + now.toString("yyyy.MM.dd") + "   " + timeText() + "   ");
+    clockPanel_->setText(tools::statusClockText(QDateTime::currentDateTime()));
 }
 
 void KeyChangeWindow::blinkResultPanel()
@@ -360,6 +364,35 @@ void KeyChangeWindow::takePauseTime()
     }
     QMessageBox::information(this, QApplication::applicationName(), text + "  is error data!");
     pauseEdit_->setText(kDefaultPauseText);
+}
+
+// Saves the whole log as RTF under the name as typed; no extension is added.
+void KeyChangeWindow::saveLog()
+{
+    QFileDialog dialog(this, "Save as！", QString(), "text(.txt) (*.txt)");
+    dialog.setObjectName("SaveDialog1");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (!tools::saveRtf(path, log_->toPlainText(), kLogFontName))
+        QMessageBox::critical(this, QApplication::applicationName(), "Cannot create file \"" + path + "\".");
+}
+
+// A line at the end of the log, as a rich edit adds one: a text that ends in CR LF leaves an
+// empty line after it. A coloured line goes back to the default colour after it.
+void KeyChangeWindow::addLogLine(const QString& text, const QColor& colour)
+{
+    QTextCursor cursor(log_->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    if (colour.isValid()) format.setForeground(colour);
+    const bool closed = text.endsWith("\r\n");
+    if (!log_->document()->isEmpty()) cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(closed ? text.chopped(2) : text, format);
+    if (closed) cursor.insertBlock(QTextBlockFormat(), format);
+    log_->setTextCursor(cursor);
+    log_->ensureCursorVisible();
 }
 
 void KeyChangeWindow::setResultPanel(const QColor& colour, const QString& caption)

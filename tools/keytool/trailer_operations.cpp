@@ -2,7 +2,11 @@
 // sixteen, read with command 20 and written with command 21, each outcome reported in the
 // result panel and the log by the tables below.
 #include "tools/keytool/key_change_window.h"
-#include "tools/keytool/sector_trailer.h"
+
+#include "tools/common/error_texts.h"
+#include "tools/common/time_text.h"
+#include "tools/common/trailer_guard.h"
+#include "tools/common/waits.h"
 
 #include "protocol/codes.h"
 #include "protocol/hex_text.h"
@@ -19,14 +23,14 @@
 #include <array>
 
 namespace keytool {
-
-using namespace tools;
-
 namespace {
 
 constexpr int kReadWaitMs = 380;
 constexpr int kWriteOneWaitMs = 380;
 constexpr int kWriteAllWaitMs = 360;
+constexpr int kPumpsPerPass = 1;
+constexpr std::uint8_t kDeviceAddress = 0x00;
+constexpr std::size_t kKeyDigits = 12;
 const QString kAll = "ALL";
 
 // Where the trailer's fields stand in the reply text of a read (two digits a byte).
@@ -40,10 +44,10 @@ constexpr TextField kAccessBytesField{28, 8};
 constexpr TextField kKeyBField{36, 12};
 
 // A field cut out of the reply text by position: a shorter reply gives a shorter field.
-QString fieldOf(const std::string& replyHex, TextField field)
+QString fieldOf(std::string_view replyHex, TextField field)
 {
     if (field.position >= replyHex.size()) return {};
-    return QString::fromStdString(replyHex.substr(field.position, field.length));
+    return QString::fromStdString(std::string(replyHex.substr(field.position, field.length)));
 }
 
 std::uint8_t trailerBlock(int sector) { return static_cast<std::uint8_t>(sector * 4 + 3); }
@@ -188,24 +192,26 @@ bool KeyChangeWindow::writeSectorOfAll(int sector)
 }
 
 // The present key and the new trailer of a Write, taken from the window. A trailer that is
-// not Key A 6 + access bytes 4 + Key B 6, or whose access bits contradict their inverted
-// copies, would block the sector of a real card for ever; a present key of other than 6
-// bytes would shift the trailer within the frame. Either is refused with nothing sent.
+// not Key A 6 + access bytes 4 + Key B 6 bytes, or whose access bits contradict their inverted
+// copies, would block the sector of a real card for ever; a present key of other than 12
+// digits would shift the trailer within the frame. Either is refused with nothing sent.
 bool KeyChangeWindow::takeWriteRequest(int sector, const QString& sectorText, WriteRequest& request)
 {
     const bool keyB = writeWithKeyB_->isChecked();
     const std::string presentKey = (keyB ? presentKeyBCombo_ : presentKeyACombo_)->currentText().toStdString();
-    const TrailerCheck trailer = checkTrailer(newKeyACombo_->currentText().toStdString(),
-                                              newAccessEdit_->text().toStdString(),
-                                              newKeyBCombo_->currentText().toStdString());
+    const std::string keyA = newKeyACombo_->currentText().toStdString();
+    const std::string access = newAccessEdit_->text().toStdString();
+    const std::string newKeyB = newKeyBCombo_->currentText().toStdString();
+
     QString fault;
-    if (!holdsExactly(presentKey, kKeySize))
+    if (reader::keepHexDigits(presentKey).size() != kKeyDigits) {
         fault = "the present key must be 6 bytes";
-    else if (trailer.fault == TrailerFault::WrongLength)
-        fault = "Key A, Control Byte and Key B must be 6, 4 and 6 bytes";
-    else if (trailer.fault == TrailerFault::AccessBitsInverted)
-        fault = "Control Byte " + QString::fromStdString(reader::bytesToHex(std::span(trailer.bytes).subspan(kKeySize, kAccessBytesSize))) +
-                " would lock the sector for ever";
+    } else if (auto unsafe = tools::unsafeTrailerFields(keyA, access, newKeyB)) {
+        fault = *unsafe == tools::TrailerFault::Kind::Length
+                    ? QString("Key A, Control Byte and Key B must be 6, 4 and 6 bytes")
+                    : "Control Byte " + QString::fromStdString(reader::keepHexDigits(access)).toUpper() +
+                          " would lock the sector for ever";
+    }
     if (!fault.isEmpty()) {
         refuse("refused...block is " + sectorText + ": " + fault + "!", sectorText, true);
         return false;
@@ -215,7 +221,7 @@ bool KeyChangeWindow::takeWriteRequest(int sector, const QString& sectorText, Wr
     reader::appendHex(request.commandText, reader::mifare_mode::make(false, keyB));
     reader::appendHex(request.commandText, 1);  // one block
     reader::appendHex(request.commandText, trailerBlock(sector));
-    request.commandText += reader::keepHexDigits(presentKey) + reader::bytesToHex(trailer.bytes);
+    request.commandText += presentKey + keyA + access + newKeyB;  // the frame keeps their digits
     return true;
 }
 
@@ -231,7 +237,7 @@ void KeyChangeWindow::repeatWriteWhileTicked(bool ticked)
 void KeyChangeWindow::refuse(const QString& reason, const QString& sectorText, bool write)
 {
     setResultPanel(panel_colour::Red, "refused!block is " + sectorText);
-    addLogLine(reason + "     " + timeText() + "\r\n", panel_colour::Red);
+    addLogLine(reason + "     " + tools::clockTextNow() + "\r\n", panel_colour::Red);
     if (write) {
         autoBox_->setChecked(false);
         blinkTimer_->start();
@@ -239,11 +245,30 @@ void KeyChangeWindow::refuse(const QString& reason, const QString& sectorText, b
     pause();
 }
 
+// SendHex through the shared exchange. Only a frame beyond the 255-byte transmit buffer is
+// refused; a library that is missing or takes fewer bytes leaves no reply, silently.
+bool KeyChangeWindow::send(const std::string& commandText, const QString& sectorText, bool write)
+{
+    if (exchange_.send(kDeviceAddress, commandText) != tools::SendOutcome::Refused) return true;
+    refuse("refused...the frame would pass 255 bytes, nothing sent!", sectorText, write);
+    return false;
+}
+
+// Delay: one round of events a pass, until a reply is there or the time is up.
+void KeyChangeWindow::waitForReply(int ms)
+{
+    tools::waitForReply(ms, [this] { return !exchange_.replyHex().empty(); }, kPumpsPerPass);
+}
+
+// Delayy(PauseTime) after an evaluated reply.
+void KeyChangeWindow::pause() { tools::pauseFor(pauseMs_); }
+
 KeyChangeWindow::Outcome KeyChangeWindow::classifyReply() const
 {
-    if (replyHex_.empty()) return Outcome::NoReply;
-    if (!replyFrameIntact()) return Outcome::CheckError;
-    const std::string status = replyHex_.substr(6, 2);
+    const std::string& reply = exchange_.replyHex();
+    if (reply.empty()) return Outcome::NoReply;
+    if (!exchange_.replyIntact()) return Outcome::CheckError;  // start, end or BCC wrong
+    const std::string_view status = std::string_view(reply).substr(6, 2);
     if (status == "00") return Outcome::Success;
     if (status == "01") return Outcome::KeyError;
     return Outcome::CheckError;
@@ -251,21 +276,22 @@ KeyChangeWindow::Outcome KeyChangeWindow::classifyReply() const
 
 void KeyChangeWindow::report(const OutcomeRow& row, const QString& sectorText)
 {
+    const std::string& reply = exchange_.replyHex();
     auto fill = [&](const char* text) {
-        return QString(text).replace("{sector}", sectorText).replace("{time}", timeText());
+        return QString(text).replace("{sector}", sectorText).replace("{time}", tools::clockTextNow());
     };
     if (row.colour) setResultPanelColour(*row.colour);
     if (row.caption) resultPanel_->setText(fill(row.caption));
     if (row.line) addLogLine(fill(row.line), row.red ? panel_colour::Red : QColor());
     if (row.extra == Extra::ErrorCodeText) {
-        const QString text = errorCodeText(fieldOf(replyHex_, kErrorCodeField));
+        const QString text = tools::errorMessage(tools::keytoolErrorTexts(), fieldOf(reply, kErrorCodeField));
         if (!text.isEmpty()) addLogLine(text + "\r\n");
     } else if (row.extra == Extra::TrailerFields) {
-        addLogLine("Control Byte is " + fieldOf(replyHex_, kAccessBytesField));
-        addLogLine("Key A is " + fieldOf(replyHex_, kKeyAField));
-        addLogLine("Key B is " + fieldOf(replyHex_, kKeyBField) + "         " + timeText() + "\r\n");
+        addLogLine("Control Byte is " + fieldOf(reply, kAccessBytesField));
+        addLogLine("Key A is " + fieldOf(reply, kKeyAField));
+        addLogLine("Key B is " + fieldOf(reply, kKeyBField) + "         " + tools::clockTextNow() + "\r\n");
     }
-    if (row.emptyReply) replyHex_.clear();
+    if (row.emptyReply) exchange_.clearReply();
     if (row.pause) pause();
     if (row.startBlink) blinkTimer_->start();
 }
