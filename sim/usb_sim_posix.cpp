@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -25,6 +26,7 @@ struct UsbState {
     sim::Bytes reply;           // waiting for hidReadData
     bool shortWrite = false;    // the next write accepts one byte fewer and exchanges nothing
     bool readNothing = false;   // the next read writes nothing
+    std::chrono::milliseconds latency{0};  // every exchange takes this long (a modelled round trip)
 };
 
 // A fresh reader whose field READER_SIM_FIELD may replace.
@@ -83,6 +85,7 @@ std::optional<std::string> control(UsbState& s, std::string_view command)
         s.reader = freshReader();
         s.reply.clear();
         s.shortWrite = s.readNothing = false;
+        s.latency = {};
         return "";
     }
     sim::VirtualReader& r = readerOf(s);  // after a reset, which replaces the reader
@@ -137,6 +140,13 @@ std::optional<std::string> control(UsbState& s, std::string_view command)
         r.scriptStatus(*b);
         return "";
     }
+    if (startsWith(command, "latency", arg)) {
+        int ms = 0;
+        auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), ms);
+        if (ec != std::errc() || end != arg.data() + arg.size() || ms < 0 || ms > 60000) return std::nullopt;
+        s.latency = std::chrono::milliseconds(ms);
+        return "";
+    }
     if (startsWith(command, "script toolong", arg)) {
         std::size_t n = 0;
         auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
@@ -161,8 +171,9 @@ SIM_USB_EXPORT int hidWriteData(int device, int count, unsigned char* bytes)
     }
     sim::Reply reply = readerOf(s).exchange(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)));
     s.reply = reply.bytes;
+    const auto wait = s.latency + reply.delay;
     lock.unlock();
-    if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+    if (wait.count() > 0) std::this_thread::sleep_for(wait);
     return count;
 }
 
