@@ -43,6 +43,15 @@ std::unique_ptr<sim::VirtualReader> freshReader()
     return reader;
 }
 
+// Waits until the deadline: a sleep to shortly before it, then a spin, so that the scheduler's
+// wake-up delay does not lengthen a modelled exchange time.
+void waitUntil(std::chrono::steady_clock::time_point deadline)
+{
+    constexpr auto kSpin = std::chrono::milliseconds(2);
+    if (deadline - std::chrono::steady_clock::now() > kSpin) std::this_thread::sleep_until(deadline - kSpin);
+    while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+}
+
 UsbState& state()
 {
     static UsbState s;
@@ -163,6 +172,7 @@ SIM_USB_EXPORT int hidWriteData(int device, int count, unsigned char* bytes)
 {
     (void)device;
     if (count < 0 || (count > 0 && !bytes)) return 0;
+    const auto start = std::chrono::steady_clock::now();
     UsbState& s = state();
     std::unique_lock lock(s.mutex);
     if (s.shortWrite) {
@@ -173,7 +183,7 @@ SIM_USB_EXPORT int hidWriteData(int device, int count, unsigned char* bytes)
     s.reply = reply.bytes;
     const auto wait = s.latency + reply.delay;
     lock.unlock();
-    if (wait.count() > 0) std::this_thread::sleep_for(wait);
+    if (wait.count() > 0) waitUntil(start + wait);
     return count;
 }
 

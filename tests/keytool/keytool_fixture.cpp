@@ -11,7 +11,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 namespace keytool_test {
@@ -58,13 +58,13 @@ void KeytoolTest::setFieldText(const char* objectName, const QString& text)
 
 QStringList KeytoolTest::logLines() const
 {
-    return widget<QTextEdit>("Memo1")->toPlainText().split(u'\n');
+    return widget<QPlainTextEdit>("Memo1")->toPlainText().split(u'\n');
 }
 
 QStringList KeytoolTest::redLogLines() const
 {
     QStringList red;
-    for (QTextBlock b = widget<QTextEdit>("Memo1")->document()->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = widget<QPlainTextEdit>("Memo1")->document()->begin(); b.isValid(); b = b.next()) {
         if (b.text().isEmpty()) continue;
         const auto fragments = b.textFormats();
         if (!fragments.isEmpty() && fragments.front().format.foreground().color() == keytool::panel_colour::Red)

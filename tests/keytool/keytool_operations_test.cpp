@@ -6,7 +6,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 using namespace keytool_test;
 using tools_test::compact;
@@ -34,8 +34,8 @@ QStringList matching(const QStringList& lines, const QString& pattern)
 // Runs `step` each time the log changes, from inside the operation that changed it.
 class OnLogChange {
 public:
-    OnLogChange(QTextEdit* log, std::function<void()> step)
-        : connection_(QObject::connect(log, &QTextEdit::textChanged, std::move(step)))
+    OnLogChange(QPlainTextEdit* log, std::function<void()> step)
+        : connection_(QObject::connect(log, &QPlainTextEdit::textChanged, std::move(step)))
     {
     }
     ~OnLogChange() { QObject::disconnect(connection_); }
@@ -121,14 +121,14 @@ TEST_F(KeytoolOperations, WriteOfAllChangesEveryKey)
 
     // The new Key A opens every sector; the old one none.
     setFieldText("miyao", kNewKeyA);
-    widget<QTextEdit>("Memo1")->clear();
+    widget<QPlainTextEdit>("Memo1")->clear();
     click("Button1");
     EXPECT_EQ(matching(logLines(), "success,the block is  \\d+").size(), 16);
     // Access bytes FF 07 80 leave Key B readable.
     EXPECT_EQ(matching(logLines(), QString("Key B is B74D0E92C61A         ") + kTimePattern).size(), 16);
 
     setFieldText("miyao", kTransportKey);
-    widget<QTextEdit>("Memo1")->clear();
+    widget<QPlainTextEdit>("Memo1")->clear();
     click("Button1");
     EXPECT_EQ(matching(logLines(), "success.*").size(), 0);
     EXPECT_EQ(matching(logLines(), "the block is  \\d+").size(), 16);
@@ -146,7 +146,7 @@ TEST_F(KeytoolOperations, WriteOfAllStopsAtASectorWithAnotherKey)
     setFieldText("keya", "A0 A1 A2 A3 A4 A5");
     setFieldText("wkeyb", "B0 B1 B2 B3 B4 B5");
     simControl("requests clear");
-    widget<QTextEdit>("Memo1")->clear();
+    widget<QPlainTextEdit>("Memo1")->clear();
 
     chooseSector("ALL");
     click("Button2");
@@ -163,7 +163,7 @@ TEST_F(KeytoolOperations, WriteOfAllStopsAtASectorWithAnotherKey)
     // Sectors 6 to 15 still open with the transport key and keep their trailer.
     chooseSector("ALL");
     setFieldText("miyao", kTransportKey);
-    widget<QTextEdit>("Memo1")->clear();
+    widget<QPlainTextEdit>("Memo1")->clear();
     click("Button1");
     for (int sector = 6; sector < 16; ++sector)
         EXPECT_EQ(matching(logLines(), QString("success,the block is  %1").arg(sector)).size(), 1) << sector;
@@ -196,13 +196,13 @@ TEST_F(KeytoolOperations, GarbledRepliesAreCheckSumErrors)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        widget<QTextEdit>("Memo1")->clear();
+        widget<QPlainTextEdit>("Memo1")->clear();
         chooseSector("01");
         simControl(c.script);
         click("Button1");
         EXPECT_EQ(panelCaption(), "check sum error!");
         EXPECT_EQ(panelColour(), colour::GradientActiveCaption);
-        EXPECT_EQ(widget<QTextEdit>("Memo1")->toPlainText(), "") << "a Read logs nothing for it";
+        EXPECT_EQ(widget<QPlainTextEdit>("Memo1")->toPlainText(), "") << "a Read logs nothing for it";
 
         simControl(c.script);
         click("Button2");
@@ -215,7 +215,7 @@ TEST_F(KeytoolOperations, GarbledRepliesAreCheckSumErrors)
 
 TEST_F(KeytoolOperations, WriteOfAllEndingOnACheckSumErrorLeavesThePanelSteady)
 {
-    auto* log = widget<QTextEdit>("Memo1");
+    auto* log = widget<QPlainTextEdit>("Memo1");
     bool scripted = false;
     OnLogChange scriptSector3(log, [&] {
         if (!scripted && log->toPlainText().contains("success!..the block is 2 ")) {
@@ -247,7 +247,7 @@ TEST_F(KeytoolOperations, FailureCodesAndTheirTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        auto* log = widget<QTextEdit>("Memo1");
+        auto* log = widget<QPlainTextEdit>("Memo1");
         log->clear();
         chooseSector("07");
         simControl(std::string("script failure ") + c.code);
@@ -279,7 +279,7 @@ TEST_F(KeytoolOperations, ThePauseFollowsEveryEvaluatedReply)
 
 TEST_F(KeytoolOperations, AutoWritesUntilUnticked)
 {
-    auto* log = widget<QTextEdit>("Memo1");
+    auto* log = widget<QPlainTextEdit>("Memo1");
     int writes = 0;
     OnLogChange untickAfterThree(log, [&] {
         const int now = log->toPlainText().count("success!...the block is 04");
@@ -322,7 +322,7 @@ TEST_F(KeytoolOperations, TheGuardRefusesTrailersThatWouldLockASector)
     for (const char* sector : {"01", "ALL"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", sector " + sector);
-            widget<QTextEdit>("Memo1")->clear();
+            widget<QPlainTextEdit>("Memo1")->clear();
             chooseSector(sector);
             setFieldText("miyao", c.presentKey);
             setFieldText("keya", c.keyA);
@@ -359,7 +359,7 @@ TEST_F(KeytoolOperations, AFrameBeyondTheTransmitBufferIsRefused)
     for (int keyBytes : {246, 247}) {
         SCOPED_TRACE(keyBytes);
         tools_test::resetReader();
-        widget<QTextEdit>("Memo1")->clear();
+        widget<QPlainTextEdit>("Memo1")->clear();
         setFieldText("miyao", QString("FF").repeated(keyBytes));
         click("Button1");
         if (keyBytes == 246) {

@@ -19,7 +19,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 using namespace keytool_test;
@@ -62,7 +62,7 @@ TEST_F(KeytoolWindow, ShowsTheFormsControlsWithTheirDefaults)
     EXPECT_TRUE(widget<QRadioButton>("RadioButton1")->isChecked());
     EXPECT_TRUE(widget<QRadioButton>("RadioButton3")->isChecked());
     EXPECT_FALSE(widget<QCheckBox>("CheckBox1")->isChecked());
-    EXPECT_TRUE(widget<QTextEdit>("Memo1")->isReadOnly());
+    EXPECT_TRUE(widget<QPlainTextEdit>("Memo1")->isReadOnly());
 
     auto* list = widget<QListWidget>("ListBox1");
     ASSERT_EQ(list->count(), 17);
@@ -133,7 +133,7 @@ TEST_F(KeytoolWindow, PopupMenuClearsCopiesAndLeavesTheReadOnlyLogAlone)
 {
     chooseSector("00");
     click("Button1");
-    auto* log = widget<QTextEdit>("Memo1");
+    auto* log = widget<QPlainTextEdit>("Memo1");
     const QString before = log->toPlainText();
     ASSERT_FALSE(before.isEmpty());
     auto trigger = [this](const char* name) { widget<QMenu>("PopupMenu1")->findChild<QAction*>(name)->trigger(); };

@@ -20,8 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <array>
@@ -172,10 +173,14 @@ void KeyChangeWindow::buildForm()
     buildPresentGroup(groupAt(form, "GroupBox1", "Present Code", {241, 48, 239, 283}));
     buildFutureGroup(groupAt(form, "GroupBox2", "Future Code", {488, 48, 247, 283}));
 
-    log_ = named(new QTextEdit(form), "Memo1");
+    log_ = named(new QPlainTextEdit(form), "Memo1");
     log_->setGeometry(241, 340, 494, 160);
     log_->setReadOnly(true);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The plain classic scroll bar: the log grows by a line per sector, and redrawing a
+    // gradient scroll bar each time would cost more than the rest of the sector's work.
+    logScrollBarStyle_.reset(QStyleFactory::create("Windows"));
+    if (logScrollBarStyle_) log_->verticalScrollBar()->setStyle(logScrollBarStyle_.get());
     log_->setContextMenuPolicy(Qt::CustomContextMenu);
     QFont logFont;
     logFont.setFamilies({kLogFontName, "SimHei", "WenQuanYi Micro Hei"});
@@ -380,19 +385,18 @@ void KeyChangeWindow::saveLog()
 }
 
 // A line at the end of the log, as a rich edit adds one: a text that ends in CR LF leaves an
-// empty line after it. A coloured line goes back to the default colour after it.
+// empty line after it. A coloured line is written in that colour, then the colour goes back.
 void KeyChangeWindow::addLogLine(const QString& text, const QColor& colour)
 {
-    QTextCursor cursor(log_->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    if (colour.isValid()) format.setForeground(colour);
+    if (colour.isValid()) {
+        QTextCharFormat coloured;
+        coloured.setForeground(colour);
+        log_->setCurrentCharFormat(coloured);
+    }
     const bool closed = text.endsWith("\r\n");
-    if (!log_->document()->isEmpty()) cursor.insertBlock(QTextBlockFormat(), format);
-    cursor.insertText(closed ? text.chopped(2) : text, format);
-    if (closed) cursor.insertBlock(QTextBlockFormat(), format);
-    log_->setTextCursor(cursor);
-    log_->ensureCursorVisible();
+    log_->appendPlainText(closed ? text.chopped(2) : text);
+    if (closed) log_->appendPlainText(QString());
+    if (colour.isValid()) log_->setCurrentCharFormat(QTextCharFormat());
 }
 
 void KeyChangeWindow::setResultPanel(const QColor& colour, const QString& caption)

@@ -174,17 +174,17 @@ bool KeyChangeWindow::writeSectorOfAll(int sector)
     const QString sectorText = QString::number(sector);
     blinkTimer_->stop();
     resultPanel_->show();
-    repaint();
+    resultPanel_->repaint();
     WriteRequest request;
     if (!takeWriteRequest(sector, sectorText, request) || !send(request.commandText, sectorText, true)) return false;
     setResultPanel(panel_colour::GradientActiveCaption, "result...write " + sectorText);
-    repaint();
+    resultPanel_->repaint();
     waitForReply(kWriteAllWaitMs);
     setResultPanelColour(panel_colour::Lime);
     if (sector == kSectorCount - 1) {
         resultPanel_->setText("result");
         blinkTimer_->start();
-        repaint();
+        resultPanel_->repaint();
     }
     const Row& row = kWriteAll[static_cast<int>(classifyReply())];
     report(row, sectorText);
