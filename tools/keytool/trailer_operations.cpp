@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 namespace keytool {
 namespace {
@@ -30,7 +31,7 @@ constexpr int kWriteOneWaitMs = 380;
 constexpr int kWriteAllWaitMs = 360;
 constexpr int kPumpsPerPass = 1;
 constexpr std::uint8_t kDeviceAddress = 0x00;
-constexpr std::size_t kKeyDigits = 12;
+constexpr std::size_t kKeyDigits = 2 * 6;  // a key is 6 bytes
 const QString kAll = "ALL";
 
 // Where the trailer's fields stand in the reply text of a read (two digits a byte).
@@ -55,24 +56,23 @@ std::uint8_t trailerBlock(int sector) { return static_cast<std::uint8_t>(sector 
 }  // namespace
 
 // How one outcome is reported. Texts take {sector} and {time}.
-struct KeyChangeWindow::OutcomeRow {
+struct OutcomeRow {
     enum class Extra { None, ErrorCodeText, TrailerFields };
-    const QColor* colour;  // null: the panel keeps its colour
-    const char* caption;   // null: the panel keeps its caption
-    const char* line;      // null: no line
-    bool red;
-    Extra extra;
-    bool emptyReply;
-    bool pause;
-    bool startBlink;
-    bool goOn;             // a run over ALL goes on with the next sector
+    const QColor* colour = nullptr;  // null: the panel keeps its colour
+    const char* caption = nullptr;   // null: the panel keeps its caption
+    const char* line = nullptr;      // null: no line
+    bool red = false;
+    Extra extra = Extra::None;
+    bool emptyReply = false;
+    bool pause = false;
+    bool startBlink = false;
+    bool goOn = true;  // a run over ALL goes on with the next sector
 };
 
 namespace {
 
-using Row = KeyChangeWindow::OutcomeRow;
-using Extra = Row::Extra;
-using Table = std::array<Row, 4>;  // by Outcome: no reply, key error, success, check error
+using Extra = OutcomeRow::Extra;
+using Table = std::array<OutcomeRow, 4>;  // by Outcome: no reply, key error, success, check error
 
 const QColor* const kGradient = &panel_colour::GradientActiveCaption;
 const QColor* const kLime = &panel_colour::Lime;
@@ -80,38 +80,53 @@ const QColor* const kRed = &panel_colour::Red;
 const QColor* const kYellow = &panel_colour::Yellow;
 
 const Table kReadOne = {{
-    {kRed, "no data receive!", "Error...no data receive the block is {sector}     {time}\r\n", true, Extra::None, false, false, false, true},
-    {kGradient, "key error!", "the block is {sector}", false, Extra::ErrorCodeText, true, false, false, true},
-    {kLime, "success", "success....the block is {sector}", false, Extra::TrailerFields, true, false, false, true},
-    {kGradient, "check sum error!", nullptr, false, Extra::None, false, false, false, true},
+    {.colour = kRed, .caption = "no data receive!",
+     .line = "Error...no data receive the block is {sector}     {time}\r\n", .red = true},
+    {.colour = kGradient, .caption = "key error!", .line = "the block is {sector}", .extra = Extra::ErrorCodeText,
+     .emptyReply = true},
+    {.colour = kLime, .caption = "success", .line = "success....the block is {sector}", .extra = Extra::TrailerFields,
+     .emptyReply = true},
+    {.colour = kGradient, .caption = "check sum error!"},
 }};
 
 const Table kReadAll = {{
-    {kRed, "no data receive,the block is  {sector}", "Error...no data receive,the block is {sector}     {time}\r\n", true, Extra::None, false, true, false, true},
-    {kGradient, "key error,the block is  {sector}", "the block is  {sector}", false, Extra::ErrorCodeText, false, true, false, true},
-    {kLime, "success,the block is  {sector}", "success,the block is  {sector}", false, Extra::TrailerFields, true, true, false, true},
-    {nullptr, nullptr, nullptr, false, Extra::None, false, false, false, true},
+    {.colour = kRed, .caption = "no data receive,the block is  {sector}",
+     .line = "Error...no data receive,the block is {sector}     {time}\r\n", .red = true, .pause = true},
+    {.colour = kGradient, .caption = "key error,the block is  {sector}", .line = "the block is  {sector}",
+     .extra = Extra::ErrorCodeText, .pause = true},
+    {.colour = kLime, .caption = "success,the block is  {sector}", .line = "success,the block is  {sector}",
+     .extra = Extra::TrailerFields, .emptyReply = true, .pause = true},
+    {},  // the panel and the log stay as they are; the next sector follows at once
 }};
 
 const Table kWriteOne = {{
-    {kRed, "no data receive!block is {sector}", "error...no data receive...!     {time}\r\n", true, Extra::None, false, true, true, true},
-    {kGradient, "key error,block is {sector}", nullptr, false, Extra::ErrorCodeText, true, true, true, true},
-    {kLime, "success", "success!...the block is {sector}     {time}\r\n", false, Extra::None, true, true, false, true},
-    {kYellow, "check sum error", "check sum error!...     {time}\r\n", false, Extra::None, true, true, false, true},
+    {.colour = kRed, .caption = "no data receive!block is {sector}", .line = "error...no data receive...!     {time}\r\n",
+     .red = true, .pause = true, .startBlink = true},
+    {.colour = kGradient, .caption = "key error,block is {sector}", .extra = Extra::ErrorCodeText, .emptyReply = true,
+     .pause = true, .startBlink = true},
+    {.colour = kLime, .caption = "success", .line = "success!...the block is {sector}     {time}\r\n",
+     .emptyReply = true, .pause = true},
+    {.colour = kYellow, .caption = "check sum error", .line = "check sum error!...     {time}\r\n",
+     .emptyReply = true, .pause = true},
 }};
 
 const Table kWriteAll = {{
-    {kRed, "no data receive!block is {sector}", "error...no data receive...!     {time}\r\n", true, Extra::None, false, true, true, false},
-    {kGradient, "key error,block is {sector}", nullptr, false, Extra::ErrorCodeText, true, true, true, false},
-    {kLime, "success", "success!..the block is {sector}     {time}\r\n", false, Extra::None, true, true, false, true},
-    {kYellow, "check sum error", "check sum error!...     {time}\r\n", false, Extra::None, true, true, false, false},
+    {.colour = kRed, .caption = "no data receive!block is {sector}", .line = "error...no data receive...!     {time}\r\n",
+     .red = true, .pause = true, .startBlink = true, .goOn = false},
+    {.colour = kGradient, .caption = "key error,block is {sector}", .extra = Extra::ErrorCodeText, .emptyReply = true,
+     .pause = true, .startBlink = true, .goOn = false},
+    {.colour = kLime, .caption = "success", .line = "success!..the block is {sector}     {time}\r\n",
+     .emptyReply = true, .pause = true},
+    {.colour = kYellow, .caption = "check sum error", .line = "check sum error!...     {time}\r\n",
+     .emptyReply = true, .pause = true, .goOn = false},
 }};
 
-}  // namespace
+const OutcomeRow& rowOf(const Table& table, Outcome outcome)
+{
+    return table[static_cast<std::size_t>(outcome)];
+}
 
-struct KeyChangeWindow::WriteRequest {
-    std::string commandText;
-};
+}  // namespace
 
 QString KeyChangeWindow::selectedSector() const
 {
@@ -140,7 +155,7 @@ void KeyChangeWindow::readTrailers()
             const QString sectorText = QString::number(sector);
             if (!send(readCommandText(sector, mode, key), sectorText, false)) return;
             waitForReply(kReadWaitMs);
-            report(kReadAll[static_cast<int>(classifyReply())], sectorText);
+            report(rowOf(kReadAll, classifyReply()), sectorText);
         }
         return;
     }
@@ -149,7 +164,7 @@ void KeyChangeWindow::readTrailers()
     if (!isSector) return;
     if (!send(readCommandText(sector, mode, key), item, false)) return;
     waitForReply(kReadWaitMs);
-    report(kReadOne[static_cast<int>(classifyReply())], item);
+    report(rowOf(kReadOne, classifyReply()), item);
 }
 
 void KeyChangeWindow::writeTrailers()
@@ -163,10 +178,10 @@ void KeyChangeWindow::writeTrailers()
     bool isSector = false;
     const int sector = item.toInt(&isSector);
     if (!isSector) return;
-    WriteRequest request;
-    if (!takeWriteRequest(sector, item, request) || !send(request.commandText, item, true)) return;
+    const std::optional<std::string> command = writeCommandText(sector, item);
+    if (!command || !send(*command, item, true)) return;
     waitForReply(kWriteOneWaitMs);
-    report(kWriteOne[static_cast<int>(classifyReply())], item);
+    report(rowOf(kWriteOne, classifyReply()), item);
 }
 
 bool KeyChangeWindow::writeSectorOfAll(int sector)
@@ -175,8 +190,8 @@ bool KeyChangeWindow::writeSectorOfAll(int sector)
     blinkTimer_->stop();
     resultPanel_->show();
     resultPanel_->repaint();
-    WriteRequest request;
-    if (!takeWriteRequest(sector, sectorText, request) || !send(request.commandText, sectorText, true)) return false;
+    const std::optional<std::string> command = writeCommandText(sector, sectorText);
+    if (!command || !send(*command, sectorText, true)) return false;
     setResultPanel(panel_colour::GradientActiveCaption, "result...write " + sectorText);
     resultPanel_->repaint();
     waitForReply(kWriteAllWaitMs);
@@ -186,7 +201,7 @@ bool KeyChangeWindow::writeSectorOfAll(int sector)
         blinkTimer_->start();
         resultPanel_->repaint();
     }
-    const Row& row = kWriteAll[static_cast<int>(classifyReply())];
+    const OutcomeRow& row = rowOf(kWriteAll, classifyReply());
     report(row, sectorText);
     return row.goOn;
 }
@@ -195,7 +210,7 @@ bool KeyChangeWindow::writeSectorOfAll(int sector)
 // not Key A 6 + access bytes 4 + Key B 6 bytes, or whose access bits contradict their inverted
 // copies, would block the sector of a real card for ever; a present key of other than 12
 // digits would shift the trailer within the frame. Either is refused with nothing sent.
-bool KeyChangeWindow::takeWriteRequest(int sector, const QString& sectorText, WriteRequest& request)
+std::optional<std::string> KeyChangeWindow::writeCommandText(int sector, const QString& sectorText)
 {
     const bool keyB = writeWithKeyB_->isChecked();
     const std::string presentKey = (keyB ? presentKeyBCombo_ : presentKeyACombo_)->currentText().toStdString();
@@ -214,15 +229,14 @@ bool KeyChangeWindow::takeWriteRequest(int sector, const QString& sectorText, Wr
     }
     if (!fault.isEmpty()) {
         refuse("refused...block is " + sectorText + ": " + fault + "!", sectorText, true);
-        return false;
+        return std::nullopt;
     }
-    request.commandText.clear();
-    reader::appendHex(request.commandText, reader::code(reader::Command::MF_Write));
-    reader::appendHex(request.commandText, reader::mifare_mode::make(false, keyB));
-    reader::appendHex(request.commandText, 1);  // one block
-    reader::appendHex(request.commandText, trailerBlock(sector));
-    request.commandText += presentKey + keyA + access + newKeyB;  // the frame keeps their digits
-    return true;
+    std::string text;
+    reader::appendHex(text, reader::code(reader::Command::MF_Write));
+    reader::appendHex(text, reader::mifare_mode::make(false, keyB));
+    reader::appendHex(text, 1);  // one block
+    reader::appendHex(text, trailerBlock(sector));
+    return text + presentKey + keyA + access + newKeyB;  // the frame keeps their digits
 }
 
 void KeyChangeWindow::repeatWriteWhileTicked(bool ticked)
@@ -263,7 +277,7 @@ void KeyChangeWindow::waitForReply(int ms)
 // Delayy(PauseTime) after an evaluated reply.
 void KeyChangeWindow::pause() { tools::pauseFor(pauseMs_); }
 
-KeyChangeWindow::Outcome KeyChangeWindow::classifyReply() const
+Outcome KeyChangeWindow::classifyReply() const
 {
     const std::string& reply = exchange_.replyHex();
     if (reply.empty()) return Outcome::NoReply;
