@@ -85,9 +85,9 @@ QGroupBox* groupAt(QWidget* parent, const char* objectName, const QString& title
     return group;
 }
 
-// A radio pair "Key A" / "Key B" in its own box, Key A chosen.
-std::pair<QRadioButton*, QRadioButton*> keyChoice(QWidget* parent, const char* boxName, const char* keyAName,
-                                                  const char* keyBName, QRect geometry)
+// A radio pair "Key A" / "Key B" in its own box, Key A chosen; gives the Key B button.
+QRadioButton* keyChoice(QWidget* parent, const char* boxName, const char* keyAName, const char* keyBName,
+                        QRect geometry)
 {
     auto* box = groupAt(parent, boxName, "Key A or Key B", geometry);
     auto* keyA = named(new QRadioButton("Key A", box), keyAName);
@@ -95,7 +95,7 @@ std::pair<QRadioButton*, QRadioButton*> keyChoice(QWidget* parent, const char* b
     keyA->setGeometry(16, 20, 80, 18);
     keyB->setGeometry(112, 20, 80, 18);
     keyA->setChecked(true);
-    return {keyA, keyB};
+    return keyB;
 }
 
 // The class library's integer conversion: leading blanks, an optional sign, then decimal
@@ -179,8 +179,10 @@ void KeyChangeWindow::buildForm()
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The plain classic scroll bar: the log grows by a line per sector, and redrawing a
     // gradient scroll bar each time would cost more than the rest of the sector's work.
-    logScrollBarStyle_.reset(QStyleFactory::create("Windows"));
-    if (logScrollBarStyle_) log_->verticalScrollBar()->setStyle(logScrollBarStyle_.get());
+    if (QStyle* classic = QStyleFactory::create("Windows")) {
+        classic->setParent(log_->verticalScrollBar());
+        log_->verticalScrollBar()->setStyle(classic);
+    }
     log_->setContextMenuPolicy(Qt::CustomContextMenu);
     QFont logFont;
     logFont.setFamilies({kLogFontName, "SimHei", "WenQuanYi Micro Hei"});
@@ -210,7 +212,7 @@ void KeyChangeWindow::buildPresentGroup(QWidget* group)
     presentKeyACombo_ = keyCombo(group, "miyao", kPresetKeys[0], 16, 80, 207);
     labelAt(group, "primary Kye B", 16, 108);
     presentKeyBCombo_ = keyCombo(group, "rkeyb", kPresetKeys[0], 16, 124, 207);
-    std::tie(readWithKeyA_, readWithKeyB_) = keyChoice(group, "GroupBox4", "RadioButton1", "RadioButton2", {16, 156, 207, 48});
+    readWithKeyB_ = keyChoice(group, "GroupBox4", "RadioButton1", "RadioButton2", {16, 156, 207, 48});
     readButton_ = named(new QPushButton("Read", group), "Button1");
     readButton_->setGeometry(64, 224, 111, 33);
 }
@@ -223,7 +225,7 @@ void KeyChangeWindow::buildFutureGroup(QWidget* group)
     newKeyACombo_ = keyCombo(group, "keya", kPresetKeys[1], 16, 80, 215);
     labelAt(group, "Kye B", 16, 108);
     newKeyBCombo_ = keyCombo(group, "wkeyb", kPresetKeys[2], 16, 124, 215);
-    std::tie(writeWithKeyA_, writeWithKeyB_) = keyChoice(group, "GroupBox5", "RadioButton3", "RadioButton4", {16, 156, 215, 48});
+    writeWithKeyB_ = keyChoice(group, "GroupBox5", "RadioButton3", "RadioButton4", {16, 156, 215, 48});
     writeButton_ = named(new QPushButton("Write", group), "Button2");
     writeButton_->setGeometry(16, 224, 111, 33);
     autoBox_ = named(new QCheckBox("AUTO", group), "CheckBox1");
