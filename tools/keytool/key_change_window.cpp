@@ -2,7 +2,7 @@
 // Read, Write and AUTO are in trailer_operations.cpp.
 #include "tools/keytool/key_change_window.h"
 
-#include "tools/common/rtf_writer.h"
+#include "tools/common/log_pane.h"
 #include "tools/common/time_text.h"
 
 #include <QApplication>
@@ -10,19 +10,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <array>
@@ -37,6 +32,17 @@ constexpr int kBlinkMs = 600;
 constexpr int kClockMs = 1000;
 constexpr const char* kDefaultPauseText = "600";
 const QString kLogFontName = "黑体";
+
+constexpr tools::LogMenuItem kLogMenu[] = {
+    {"N1", "Clear", tools::LogAction::Clear},
+    {"N2", "Save", tools::LogAction::Save},
+    {"N7", "Select all", tools::LogAction::SelectAll},
+    {"N3", "", tools::LogAction::Separator},
+    {"N4", "Copy", tools::LogAction::Copy},
+    {"N5", "Paste", tools::LogAction::Paste},
+    {"N6", "Cut", tools::LogAction::Cut},
+};
+constexpr tools::LogPaneSetup kLogPaneSetup{"Memo1", kLogMenu, "Save as！", "text(.txt) (*.txt)", "Change Key"};
 
 QFont formFont()
 {
@@ -173,17 +179,10 @@ void KeyChangeWindow::buildForm()
     buildPresentGroup(groupAt(form, "GroupBox1", "Present Code", {241, 48, 239, 283}));
     buildFutureGroup(groupAt(form, "GroupBox2", "Future Code", {488, 48, 247, 283}));
 
-    log_ = named(new QPlainTextEdit(form), "Memo1");
+    log_ = new tools::LogPane(kLogPaneSetup, form);
     log_->setGeometry(241, 340, 494, 160);
     log_->setReadOnly(true);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The plain classic scroll bar: the log grows by a line per sector, and redrawing a
-    // gradient scroll bar each time would cost more than the rest of the sector's work.
-    if (QStyle* classic = QStyleFactory::create("Windows")) {
-        classic->setParent(log_->verticalScrollBar());
-        log_->verticalScrollBar()->setStyle(classic);
-    }
-    log_->setContextMenuPolicy(Qt::CustomContextMenu);
     QFont logFont;
     logFont.setFamilies({kLogFontName, "SimHei", "WenQuanYi Micro Hei"});
     logFont.setPixelSize(11);
@@ -198,7 +197,6 @@ void KeyChangeWindow::buildForm()
     log_->setPalette(logPalette);
 
     buildStatusBar();
-    buildLogMenu();
 
     clockTimer_ = named(new QTimer(this), "Timer1");
     blinkTimer_ = named(new QTimer(this), "Timer2");
@@ -304,26 +302,6 @@ void KeyChangeWindow::buildStatusBar()
     bar->addWidget(clockPanel_, 1);
 }
 
-void KeyChangeWindow::buildLogMenu()
-{
-    logMenu_ = named(new QMenu(this), "PopupMenu1");
-    auto add = [this](const char* name, const char* text, auto slot) {
-        QAction* action = logMenu_->addAction(text);
-        action->setObjectName(name);
-        connect(action, &QAction::triggered, this, slot);
-    };
-    add("N1", "Clear", [this] { log_->clear(); });
-    add("N2", "Save", [this] { saveLog(); });
-    add("N7", "Select all", [this] { log_->selectAll(); });
-    logMenu_->addSeparator()->setObjectName("N3");
-    add("N4", "Copy", [this] { log_->copy(); });
-    // The log is read-only: a paste or a cut passed to it leaves its text as it is.
-    add("N5", "Paste", [this] { log_->paste(); });
-    add("N6", "Cut", [this] { log_->cut(); });
-    connect(log_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { logMenu_->popup(log_->viewport()->mapToGlobal(at)); });
-}
-
 void KeyChangeWindow::connectHandlers()
 {
     connect(clockTimer_, &QTimer::timeout, this, &KeyChangeWindow::showClock);
@@ -371,34 +349,6 @@ void KeyChangeWindow::takePauseTime()
     }
     QMessageBox::information(this, QApplication::applicationName(), text + "  is error data!");
     pauseEdit_->setText(kDefaultPauseText);
-}
-
-// Saves the whole log as RTF under the name as typed; no extension is added.
-void KeyChangeWindow::saveLog()
-{
-    QFileDialog dialog(this, "Save as！", QString(), "text(.txt) (*.txt)");
-    dialog.setObjectName("SaveDialog1");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().constFirst();
-    if (!tools::saveRtf(path, log_->toPlainText(), kLogFontName))
-        QMessageBox::critical(this, QApplication::applicationName(), "Cannot create file \"" + path + "\".");
-}
-
-// A line at the end of the log, as a rich edit adds one: a text that ends in CR LF leaves an
-// empty line after it. A coloured line is written in that colour, then the colour goes back.
-void KeyChangeWindow::addLogLine(const QString& text, const QColor& colour)
-{
-    if (colour.isValid()) {
-        QTextCharFormat coloured;
-        coloured.setForeground(colour);
-        log_->setCurrentCharFormat(coloured);
-    }
-    const bool closed = text.endsWith("\r\n");
-    log_->appendPlainText(closed ? text.chopped(2) : text);
-    if (closed) log_->appendPlainText(QString());
-    if (colour.isValid()) log_->setCurrentCharFormat(QTextCharFormat());
 }
 
 void KeyChangeWindow::setResultPanel(const QColor& colour, const QString& caption)

@@ -251,7 +251,7 @@ void KeyChangeWindow::repeatWriteWhileTicked(bool ticked)
 void KeyChangeWindow::refuse(const QString& reason, const QString& sectorText, bool write)
 {
     setResultPanel(panel_colour::Red, "refused!block is " + sectorText);
-    addLogLine(reason + "     " + tools::clockTextNow() + "\r\n", panel_colour::Red);
+    log_->addLine(reason + "     " + tools::clockTextNow() + "\r\n", panel_colour::Red);
     if (write) {
         autoBox_->setChecked(false);
         blinkTimer_->start();
@@ -296,14 +296,14 @@ void KeyChangeWindow::report(const OutcomeRow& row, const QString& sectorText)
     };
     if (row.colour) setResultPanelColour(*row.colour);
     if (row.caption) resultPanel_->setText(fill(row.caption));
-    if (row.line) addLogLine(fill(row.line), row.red ? panel_colour::Red : QColor());
+    if (row.line) log_->addLine(fill(row.line), row.red ? panel_colour::Red : QColor());
     if (row.extra == Extra::ErrorCodeText) {
         const QString text = tools::errorMessage(tools::keytoolErrorTexts(), fieldOf(reply, kErrorCodeField));
-        if (!text.isEmpty()) addLogLine(text + "\r\n");
+        if (!text.isEmpty()) log_->addLine(text + "\r\n");
     } else if (row.extra == Extra::TrailerFields) {
-        addLogLine("Control Byte is " + fieldOf(reply, kAccessBytesField));
-        addLogLine("Key A is " + fieldOf(reply, kKeyAField));
-        addLogLine("Key B is " + fieldOf(reply, kKeyBField) + "         " + tools::clockTextNow() + "\r\n");
+        log_->addLine("Control Byte is " + fieldOf(reply, kAccessBytesField));
+        log_->addLine("Key A is " + fieldOf(reply, kKeyAField));
+        log_->addLine("Key B is " + fieldOf(reply, kKeyBField) + "         " + tools::clockTextNow() + "\r\n");
     }
     if (row.emptyReply) exchange_.clearReply();
     if (row.pause) pause();
