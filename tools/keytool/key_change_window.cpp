@@ -91,17 +91,51 @@ QGroupBox* groupAt(QWidget* parent, const char* objectName, const QString& title
     return group;
 }
 
-// A radio pair "Key A" / "Key B" in its own box, Key A chosen; gives the Key B button.
-QRadioButton* keyChoice(QWidget* parent, const char* boxName, const char* keyAName, const char* keyBName,
-                        QRect geometry)
+// How a code group is laid out and named.
+struct CodeGroupForm {
+    const char* accessBytes;
+    const char* keyALabel;
+    const char* keyA;
+    const char* keyAText;
+    const char* keyBLabel;
+    const char* keyB;
+    const char* keyBText;
+    const char* choiceBox;
+    const char* keyAChoice;
+    const char* keyBChoice;
+    const char* button;
+    const char* buttonCaption;
+    int width;    // of the fields
+    int buttonX;
+};
+
+constexpr CodeGroupForm kPresentCodeForm{"rcontrolb", "primary Key A", "miyao", kPresetKeys[0], "primary Kye B",
+                                         "rkeyb", kPresetKeys[0], "GroupBox4", "RadioButton1", "RadioButton2",
+                                         "Button1", "Read", 207, 64};
+constexpr CodeGroupForm kFutureCodeForm{"wcontrolb", "Key A", "keya", kPresetKeys[1], "Kye B",
+                                        "wkeyb", kPresetKeys[2], "GroupBox5", "RadioButton3", "RadioButton4",
+                                        "Button2", "Write", 215, 16};
+
+CodeGroup buildCodeGroup(QWidget* group, const CodeGroupForm& form)
 {
-    auto* box = groupAt(parent, boxName, "Key A or Key B", geometry);
-    auto* keyA = named(new QRadioButton("Key A", box), keyAName);
-    auto* keyB = named(new QRadioButton("Key B", box), keyBName);
-    keyA->setGeometry(16, 20, 80, 18);
-    keyB->setGeometry(112, 20, 80, 18);
-    keyA->setChecked(true);
-    return keyB;
+    CodeGroup code;
+    labelAt(group, "Control Byte", 16, 20);
+    code.accessBytes = editAt(group, form.accessBytes, kTransportAccessBytes, 16, 36, form.width);
+    labelAt(group, form.keyALabel, 16, 64);
+    code.keyA = keyCombo(group, form.keyA, form.keyAText, 16, 80, form.width);
+    labelAt(group, form.keyBLabel, 16, 108);
+    code.keyB = keyCombo(group, form.keyB, form.keyBText, 16, 124, form.width);
+
+    auto* box = groupAt(group, form.choiceBox, "Key A or Key B", {16, 156, form.width, 48});
+    auto* withKeyA = named(new QRadioButton("Key A", box), form.keyAChoice);
+    code.withKeyB = named(new QRadioButton("Key B", box), form.keyBChoice);
+    withKeyA->setGeometry(16, 20, 80, 18);
+    code.withKeyB->setGeometry(112, 20, 80, 18);
+    withKeyA->setChecked(true);
+
+    code.button = named(new QPushButton(form.buttonCaption, group), form.button);
+    code.button->setGeometry(form.buttonX, 224, 111, 33);
+    return code;
 }
 
 // The class library's integer conversion: leading blanks, an optional sign, then decimal
@@ -176,7 +210,8 @@ void KeyChangeWindow::buildForm()
     heading->adjustSize();
 
     buildStateGroup(groupAt(form, "GroupBox3", "State", {8, 48, 225, 452}));
-    buildPresentGroup(groupAt(form, "GroupBox1", "Present Code", {241, 48, 239, 283}));
+    presentCode_ = buildCodeGroup(groupAt(form, "GroupBox1", "Present Code", {241, 48, 239, 283}),
+                                             kPresentCodeForm);
     buildFutureGroup(groupAt(form, "GroupBox2", "Future Code", {488, 48, 247, 283}));
 
     log_ = new tools::LogPane(kLogPaneSetup, form);
@@ -202,30 +237,9 @@ void KeyChangeWindow::buildForm()
     blinkTimer_ = named(new QTimer(this), "Timer2");
 }
 
-void KeyChangeWindow::buildPresentGroup(QWidget* group)
-{
-    labelAt(group, "Control Byte", 16, 20);
-    presentAccessEdit_ = editAt(group, "rcontrolb", kTransportAccessBytes, 16, 36, 207);
-    labelAt(group, "primary Key A", 16, 64);
-    presentKeyACombo_ = keyCombo(group, "miyao", kPresetKeys[0], 16, 80, 207);
-    labelAt(group, "primary Kye B", 16, 108);
-    presentKeyBCombo_ = keyCombo(group, "rkeyb", kPresetKeys[0], 16, 124, 207);
-    readWithKeyB_ = keyChoice(group, "GroupBox4", "RadioButton1", "RadioButton2", {16, 156, 207, 48});
-    readButton_ = named(new QPushButton("Read", group), "Button1");
-    readButton_->setGeometry(64, 224, 111, 33);
-}
-
 void KeyChangeWindow::buildFutureGroup(QWidget* group)
 {
-    labelAt(group, "Control Byte", 16, 20);
-    newAccessEdit_ = editAt(group, "wcontrolb", kTransportAccessBytes, 16, 36, 215);
-    labelAt(group, "Key A", 16, 64);
-    newKeyACombo_ = keyCombo(group, "keya", kPresetKeys[1], 16, 80, 215);
-    labelAt(group, "Kye B", 16, 108);
-    newKeyBCombo_ = keyCombo(group, "wkeyb", kPresetKeys[2], 16, 124, 215);
-    writeWithKeyB_ = keyChoice(group, "GroupBox5", "RadioButton3", "RadioButton4", {16, 156, 215, 48});
-    writeButton_ = named(new QPushButton("Write", group), "Button2");
-    writeButton_->setGeometry(16, 224, 111, 33);
+    futureCode_ = buildCodeGroup(group, kFutureCodeForm);
     autoBox_ = named(new QCheckBox("AUTO", group), "CheckBox1");
     autoBox_->setGeometry(152, 231, 70, 18);
     auto* unused = editAt(group, "Edit5", "", 16, 260, 100);  // no handler reads it
@@ -308,8 +322,8 @@ void KeyChangeWindow::connectHandlers()
     connect(blinkTimer_, &QTimer::timeout, this, &KeyChangeWindow::blinkResultPanel);
     connect(sectorList_, &QListWidget::itemClicked, this, &KeyChangeWindow::sectorClicked);
     connect(pauseEdit_, &QLineEdit::textChanged, this, &KeyChangeWindow::takePauseTime);
-    connect(readButton_, &QPushButton::clicked, this, &KeyChangeWindow::readTrailers);
-    connect(writeButton_, &QPushButton::clicked, this, &KeyChangeWindow::writeTrailers);
+    connect(presentCode_.button, &QPushButton::clicked, this, &KeyChangeWindow::readTrailers);
+    connect(futureCode_.button, &QPushButton::clicked, this, &KeyChangeWindow::writeTrailers);
     connect(autoBox_, &QCheckBox::clicked, this, &KeyChangeWindow::repeatWriteWhileTicked);
 }
 

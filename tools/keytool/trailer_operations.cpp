@@ -146,9 +146,9 @@ std::string KeyChangeWindow::readCommandText(int sector, std::uint8_t mode, cons
 
 void KeyChangeWindow::readTrailers()
 {
-    const bool keyB = readWithKeyB_->isChecked();
+    const bool keyB = presentCode_.withKeyB->isChecked();
     const std::uint8_t mode = reader::mifare_mode::make(false, keyB);
-    const QString key = (keyB ? presentKeyBCombo_ : presentKeyACombo_)->currentText();
+    const QString key = (keyB ? presentCode_.keyB : presentCode_.keyA)->currentText();
     const QString item = selectedSector();
     if (item == kAll) {
         for (int sector = 0; sector < kSectorCount; ++sector) {
@@ -212,11 +212,11 @@ bool KeyChangeWindow::writeSectorOfAll(int sector)
 // digits would shift the trailer within the frame. Either is refused with nothing sent.
 std::optional<std::string> KeyChangeWindow::writeCommandText(int sector, const QString& sectorText)
 {
-    const bool keyB = writeWithKeyB_->isChecked();
-    const std::string presentKey = (keyB ? presentKeyBCombo_ : presentKeyACombo_)->currentText().toStdString();
-    const std::string keyA = newKeyACombo_->currentText().toStdString();
-    const std::string access = newAccessEdit_->text().toStdString();
-    const std::string newKeyB = newKeyBCombo_->currentText().toStdString();
+    const bool keyB = futureCode_.withKeyB->isChecked();
+    const std::string presentKey = (keyB ? presentCode_.keyB : presentCode_.keyA)->currentText().toStdString();
+    const std::string keyA = futureCode_.keyA->currentText().toStdString();
+    const std::string access = futureCode_.accessBytes->text().toStdString();
+    const std::string newKeyB = futureCode_.keyB->currentText().toStdString();
 
     QString fault;
     if (reader::keepHexDigits(presentKey).size() != kKeyDigits) {
@@ -243,7 +243,7 @@ void KeyChangeWindow::repeatWriteWhileTicked(bool ticked)
 {
     if (!ticked) return;
     // Write's waits handle the click that unticks the box; the run under way ends first.
-    while (autoBox_->isChecked()) writeButton_->click();
+    while (autoBox_->isChecked()) futureCode_.button->click();
 }
 
 // Nothing was sent: a red line, the panel red. A refused Write also ends AUTO, since every
