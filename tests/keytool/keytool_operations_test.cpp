@@ -213,6 +213,17 @@ TEST_F(KeytoolOperations, GarbledRepliesAreCheckSumErrors)
     }
 }
 
+TEST_F(KeytoolOperations, ReadOfAllLeavesPanelAndLogAloneForGarbledReplies)
+{
+    chooseSector("ALL");
+    for (int sector = 0; sector < 16; ++sector) simControl(sector % 2 ? "script status 05" : "script wrongbcc");
+    click("Button1");
+    EXPECT_EQ(requests().size(), 16u);
+    EXPECT_EQ(panelCaption(), "waiting...");
+    EXPECT_EQ(panelColour(), colour::GradientActiveCaption);
+    EXPECT_EQ(widget<QPlainTextEdit>("Memo1")->toPlainText(), "");
+}
+
 TEST_F(KeytoolOperations, WriteOfAllEndingOnACheckSumErrorLeavesThePanelSteady)
 {
     auto* log = widget<QPlainTextEdit>("Memo1");
