@@ -197,8 +197,11 @@ struct ClassicCard::Session {
         const Block& trailer = card.blocks_[trailerOf(s)];
         const std::uint8_t* stored = trailer.data() + (keyB ? 10 : 0);
         if (!std::equal(key.begin(), key.end(), stored)) return Answer::fail(error::AuthFailed);
-        sector = s;
+        // Access bits without their inverted copy lock the sector for good: as on a real
+        // card, no key authenticates it any more.
         access = AccessConditions::decode(std::span<const std::uint8_t, 3>(trailer.data() + 6, 3));
+        if (!access) return Answer::fail(error::AuthFailed);
+        sector = s;
         return std::nullopt;
     }
 };

@@ -161,9 +161,15 @@ TEST_F(ClassicTest, AccessBitsWithoutTheirInverseBlockTheSector)
     Bytes t(ClassicCard::TransportTrailer.begin(), ClassicCard::TransportTrailer.end());
     t[8] = 0x81;  // C3 of block 0 set, its inverse not cleared
     card().setBlock(11, t);
-    EXPECT_EQ(ask(reader, 0x20, readRequest(keyA, 1, 8, transportKey)).error(), 0x84);
-    EXPECT_EQ(ask(reader, 0x21, writeRequest(keyA, 8, transportKey, Bytes(16))).error(), 0x96);
+    // No key authenticates the sector any more; its neighbours are untouched.
+    EXPECT_EQ(ask(reader, 0x20, readRequest(keyA, 1, 8, transportKey)).error(), 0x8C);
+    EXPECT_EQ(ask(reader, 0x20, readRequest(keyB, 1, 8, transportKey)).error(), 0x8C);
+    EXPECT_EQ(ask(reader, 0x21, writeRequest(keyA, 8, transportKey, Bytes(16))).error(), 0x8C);
     EXPECT_EQ(ask(reader, 0x20, readRequest(keyA, 1, 4, transportKey)).status, 0x00);
+
+    // Written through the reader, such a trailer locks its sector the same way.
+    EXPECT_EQ(ask(reader, 0x21, writeRequest(keyA, 7, transportKey, t)).status, 0x00);
+    EXPECT_EQ(ask(reader, 0x20, readRequest(keyA, 1, 4, transportKey)).error(), 0x8C);
 }
 
 TEST_F(ClassicTest, AccessConditionsRoundTrip)

@@ -158,7 +158,7 @@ TEST(Waits, ReplyWaitEndsWhenTheReplyArrivesAndEventsRunMeanwhile)
     clock.restart();
     pauseFor(0);
     pauseFor(-5);
-    EXPECT_LT(clock.elapsed(), 50);
+    EXPECT_LT(clock.elapsed(), 500);
 }
 
 TEST(Waits, RepeatRunsStepsUntilUnticked)

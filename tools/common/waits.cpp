@@ -15,13 +15,14 @@ void passUntil(int ms, int pumps, const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();
-    QTimer deadline;
+    QTimer deadline;  // started only when a pass has to sleep
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
-    if (ms > 0) deadline.start(ms);
     for (;;) {
         for (int i = 0; i < pumps; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if ((done && done()) || clock.elapsed() >= ms) return;
+        const qint64 elapsed = clock.elapsed();
+        if ((done && done()) || elapsed >= ms) return;
+        if (!deadline.isActive()) deadline.start(static_cast<int>(ms - elapsed));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

@@ -1,0 +1,104 @@
+// Figures for the workbench, printed as ratios measured in one run:
+//  (a) a key-change pass over 16 sectors against the virtual reader whose exchanges take a
+//      modelled time: pass time / (16 x exchange time);
+//  (b) the log pane: the cost of appending report lines at the 100,000th line / at the 100th.
+#include "tools/cardbench/log_pane.h"
+#include "tools/cardbench/main_window.h"
+#include "tools/common/usb_exchange.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Seconds to append `count` report lines (each handled by the event loop, as after a report).
+double appendLines(cardbench::LogPane& pane, int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        pane.addLine(QString::fromUtf8("扇区%1密码修改成功   09:30:00 AM").arg(i % 16));
+        QCoreApplication::processEvents();
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const double exchangeMs = qEnvironmentVariableIsSet("BENCH_EXCHANGE_MS")
+                                  ? qEnvironmentVariableIntValue("BENCH_EXCHANGE_MS")
+                                  : 8.0;
+
+    {
+        cardbench::MainWindow window;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return 1;
+        window.findChild<QCheckBox*>("CheckBox15")->click();
+        auto* pass = window.findChild<QPushButton*>("Button24");
+        // Median pass time in ms over `runs` passes.
+        auto timePasses = [pass](int runs) {
+            std::vector<double> times;
+            for (int run = 0; run < runs; ++run) {
+                QElapsedTimer clock;
+                clock.start();
+                pass->click();
+                times.push_back(clock.nsecsElapsed() / 1e6);
+            }
+            return median(times);
+        };
+        qputenv("BENCH_EXCHANGE_MS", "0");
+        const double own = timePasses(9);
+        qputenv("BENCH_EXCHANGE_MS", QByteArray::number(exchangeMs));
+        const double modelled = timePasses(9);
+        // The same 16 exchanges with nothing of the workbench around them: what the machine makes
+        // of the modelled time.
+        std::vector<double> bare;
+        tools::UsbExchange exchange({}, {});
+        for (int run = 0; run < 9; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            for (int sector = 0; sector < 16; ++sector) exchange.send(0x00, "20 01 01 00 FF FF FF FF FF FF");
+            bare.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        const bool allWritten = window.logPane().toPlainText().count(QString::fromUtf8("密码修改成功")) == 18 * 16;
+        std::printf("(a) key-change pass over 16 sectors, %.0f ms per exchange: pass time / (16 x %.0f ms) = %.3f"
+                    " (%.1f ms; median of 9; target <= 1.05)%s\n"
+                    "    the workbench's own share: %.2f ms per pass with exchanges taking no time;"
+                    " the 16 exchanges alone: %.1f ms\n",
+                    exchangeMs, exchangeMs, modelled / (16 * exchangeMs), modelled,
+                    allWritten ? "" : "  [some sectors failed]", own, median(bare));
+    }
+
+    {
+        cardbench::MainWindow window;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return 1;
+        cardbench::LogPane& pane = window.logPane();
+        constexpr int kBatch = 200;
+        appendLines(pane, 100 - kBatch / 2);
+        const double early = appendLines(pane, kBatch);  // lines 0 to 199: around the 100th
+        appendLines(pane, 100000 - pane.blockCount() - kBatch / 2);
+        const double late = appendLines(pane, kBatch);   // around the 100,000th
+        std::printf("(b) log pane: appending at line %d / at line 100 = %.2f (%.1f us / %.1f us per line;"
+                    " target <= 2)\n",
+                    pane.blockCount() - kBatch / 2, late / early, late / kBatch * 1e6, early / kBatch * 1e6);
+    }
+    return 0;
+}

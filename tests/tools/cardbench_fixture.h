@@ -1,0 +1,74 @@
+// The workbench's main window against the simulated reader: find widgets by their form names,
+// click them, read the log pane with its times made checkable.
+#pragma once
+
+#include "tools/cardbench/main_window.h"
+
+#include "sim_reader.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTimer>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <vector>
+
+// Readable texts in assertion messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace tools_test {
+
+class Workbench : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    template <typename W = QWidget>
+    W* find(const char* name) const
+    {
+        W* widget = window->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    // A real mouse click on the control, as a user's.
+    void click(const char* name);
+    void setText(const char* name, const QString& text);
+    void selectPage(int index);
+
+    // The log pane's lines; every time of day replaced by "T".
+    QStringList logLines() const;
+    // The log pane's lines added since the last call.
+    QStringList newLogLines();
+
+    // No device from now on: every write is refused (re-armed while the window waits).
+    void unplugReader();
+    void plugReader();
+
+    // Runs `action` once the virtual reader has received `count` requests (polled while the
+    // window waits), so that loops are ended by what they did, not by the machine's speed.
+    void whenRequests(std::size_t count, std::function<void()> action);
+
+    // Runs `action` `ms` from now, during whatever wait the window is in.
+    static void after(int ms, std::function<void()> action);
+
+    std::unique_ptr<cardbench::MainWindow> window;
+
+private:
+    qsizetype seenLines_ = 0;
+    std::unique_ptr<QTimer> unplugged_;
+    std::vector<std::unique_ptr<QTimer>> watches_;
+};
+
+// Runs `action` on the next modal dialog once it is up (polled for up to two seconds).
+void whenModal(std::function<void(QWidget*)> action);
+
+// The text with its time of day ("hh:mm:ss AM/PM") replaced by "T"; exactly one is expected.
+QString withTimeAsT(const QString& line);
+QString u8(const char* text);
+
+}  // namespace tools_test

@@ -1,0 +1,317 @@
+#include "tools/cardbench/classic_page.h"
+
+#include "tools/cardbench/widgets.h"
+#include "tools/cardbench/workbench.h"
+#include "tools/common/waits.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace cardbench {
+
+using namespace widgets;
+
+namespace {
+
+constexpr int kBlockWaitMs = 500;
+constexpr int kShortWaitMs = 300;
+const QString kLineEnd = QStringLiteral("\r\n");
+const char* const kKeys[] = {"3C 9E 51 D7 28 6B", "B7 4D 0E 92 C6 1A", "FF FF FF FF FF FF"};
+constexpr const char* kTransportKey = "FF FF FF FF FF FF";
+
+QStringList keyItems() { return {kKeys[0], kKeys[1], kKeys[2]}; }
+
+// Two radios in a box of their own, the first chosen at start.
+std::pair<QRadioButton*, QRadioButton*> radioPair(QWidget* parent, const char* first, const char* firstCaption,
+                                                  const char* second, const char* secondCaption)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    QRadioButton* a = radio(box, first, firstCaption, true);
+    QRadioButton* b = radio(box, second, secondCaption);
+    row->addWidget(a);
+    row->addWidget(b);
+    return {a, b};
+}
+
+// The request and key radios of a block or value row: its MifareMode byte.
+struct ModeChoice {
+    QRadioButton* all;
+    QRadioButton* keyB;
+    QString modeText() const
+    {
+        return QStringLiteral("0%1").arg((all->isChecked() ? 1 : 0) | (keyB->isChecked() ? 2 : 0));
+    }
+};
+
+struct ModeNames {
+    const char* idle;
+    const char* all;
+    const char* keyA;
+    const char* keyB;
+};
+
+// One row of the page: a framed box with a line of controls and a line of inputs.
+struct Row {
+    QGroupBox* box;
+    QHBoxLayout* controls;
+    QHBoxLayout* inputs;
+};
+
+Row makeRow(QWidget* parent)
+{
+    auto* box = new QGroupBox(parent);
+    auto* lines = new QVBoxLayout(box);
+    lines->setContentsMargins(4, 2, 4, 2);
+    lines->setSpacing(2);
+    auto* controls = new QHBoxLayout;
+    auto* inputs = new QHBoxLayout;
+    lines->addLayout(controls);
+    lines->addLayout(inputs);
+    return {box, controls, inputs};
+}
+
+ModeChoice addModeRadios(Row& row, const ModeNames& names)
+{
+    auto [idle, all] = radioPair(row.box, names.idle, "Idle", names.all, "All");
+    auto [keyA, keyB] = radioPair(row.box, names.keyA, "Key A", names.keyB, "Key B");
+    row.controls->addWidget(idle->parentWidget());
+    row.controls->addWidget(keyA->parentWidget());
+    return {all, keyB};
+}
+
+template <typename Input>
+Input* addInput(Row& row, const char* caption, Input* input)
+{
+    row.inputs->addWidget(label(row.box, caption));
+    row.inputs->addWidget(input);
+    return input;
+}
+
+struct BlockRowNames {
+    const char* button;
+    const char* caption;
+    ModeNames mode;
+    const char* repeat;
+    const char* repeatCaption;
+    const char* first;
+    const char* firstLabel;
+    const char* count;
+    const char* countLabel;
+    const char* countText;
+    const char* key;
+    const char* keyLabel;
+};
+
+struct BlockRow {
+    Row row;
+    QPushButton* button;
+    ModeChoice mode;
+    QCheckBox* repeat;
+    QComboBox* first;
+    QComboBox* count;
+    QComboBox* key;
+
+    // The command byte, mode, block count, first block and key, as typed.
+    QString commandText(const char* command) const
+    {
+        return QLatin1StringView(command) + mode.modeText() + count->currentText() + first->currentText() +
+               key->currentText();
+    }
+};
+
+BlockRow makeBlockRow(QWidget* parent, const BlockRowNames& n)
+{
+    Row row = makeRow(parent);
+    QPushButton* b = button(row.box, n.button, n.caption);
+    row.controls->addWidget(b);
+    ModeChoice mode = addModeRadios(row, n.mode);
+    QCheckBox* repeat = checkBox(row.box, n.repeat, n.repeatCaption);
+    row.controls->addWidget(repeat);
+    auto* first = addInput(row, n.firstLabel, combo(row.box, n.first, hexItems(64), "10"));
+    auto* count = addInput(row, n.countLabel, combo(row.box, n.count, {"01", "02", "03", "04"}, n.countText));
+    auto* key = addInput(row, n.keyLabel, combo(row.box, n.key, keyItems(), kTransportKey));
+    return {row, b, mode, repeat, first, count, key};
+}
+
+Operation blockOperation(std::function<QString()> command, std::vector<ResultLine> results, bool blankAfterSuccess)
+{
+    Operation op;
+    op.command = std::move(command);
+    op.waitMs = kBlockWaitMs;
+    op.success = text("操作成功   ");
+    op.failure = text("读卡失败   ");
+    op.results = std::move(results);
+    op.blankLineAfterSuccess = blankAfterSuccess;
+    return op;
+}
+
+}  // namespace
+
+ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent), workbench_(workbench)
+{
+    setObjectName(QStringLiteral("TabSheet2"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
+    auto connectRun = [this](QPushButton* button, Operation op) {
+        connect(button, &QPushButton::clicked, this, [this, op] { workbench_.run(op); });
+    };
+
+    // Read blocks (20) and write blocks (21): a button, its mode, first block, count and key.
+    BlockRow read = makeBlockRow(this, {"Button8", "读卡", {"reqi", "reqa", "keya", "keyb"}, "CheckBox2", "连续读      ",
+                                        "ComboBox3", "起始块       ", "ComboBox6", "块的数量     ", "04", "ComboBox4",
+                                        "密钥       "});
+    QPushButton* readButton = read.button;
+    QCheckBox* readLoop = read.repeat;
+    connectRun(readButton, blockOperation([read] { return read.commandText("20"); },
+                                          {{text("卡号为:"), 4, 7, false},
+                                           {text("卡的数据为:"), 8, ResultLine::kLastDataByte, true}},
+                                          false));
+    layout->addWidget(read.row.box);
+
+    // A write that would lock a sector is refused.
+    BlockRow writeRow = makeBlockRow(this, {"Button9", "写卡", {"reqii", "reqaa", "keyaa", "keybb"}, "CheckBox1",
+                                            "连续写        ", "ComboBox7", "起始地址        ", "ComboBox8",
+                                            "块的数量      ", "01", "ComboBox9", "密钥     "});
+    Row& write = writeRow.row;
+    QPushButton* writeButton = writeRow.button;
+    QCheckBox* writeLoop = writeRow.repeat;
+    auto* dataLine = new QHBoxLayout;
+    auto* writeData = edit(write.box, "Edit3", "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF");
+    dataLine->addWidget(label(write.box, "需要录入数据      "));
+    dataLine->addWidget(writeData);
+    static_cast<QVBoxLayout*>(write.box->layout())->addLayout(dataLine);
+    Operation writeOp = blockOperation(
+        [writeRow, writeData] { return writeRow.commandText("21") + writeData->text(); },
+        {{text("卡号为:"), 4, 7, false}}, false);
+    writeOp.refusal = [this, command = writeOp.command] { return workbench_.trailerWriteRefusal(command()); };
+    connectRun(writeButton, writeOp);
+    layout->addWidget(write.box);
+
+    // Halt (06) and the card number (25).
+    Row halt = makeRow(this);
+    halt.controls->addWidget(label(halt.box, "Halt命令：     "));
+    QPushButton* haltButton = button(halt.box, "Button16", "Halt");
+    halt.controls->addWidget(haltButton);
+    halt.controls->addStretch();
+    Operation haltOp;
+    haltOp.command = [] { return QStringLiteral("06"); };
+    haltOp.waitMs = kShortWaitMs;
+    haltOp.success = text("HALT操作成功   ");
+    haltOp.failure = text("HALT操作失败   ");
+    connectRun(haltButton, haltOp);
+
+    QPushButton* numberButton = button(halt.box, "Button29", "读卡号");
+    halt.inputs->addWidget(numberButton);
+    auto [numberIdle, numberAll] = radioPair(halt.box, "reql5", "Idle", "reqa5", "All");
+    auto [noHalt, yesHalt] = radioPair(halt.box, "nohalt", "no halt", "yeshalt", "halt");
+    halt.inputs->addWidget(numberIdle->parentWidget());
+    halt.inputs->addWidget(noHalt->parentWidget());
+    QCheckBox* numberLoop = checkBox(halt.box, "CheckBox4", "连续读        ");
+    halt.inputs->addWidget(numberLoop);
+    Operation numberOp;
+    numberOp.command = [numberAll, yesHalt] {
+        return QStringLiteral("25") + (numberAll->isChecked() ? QStringLiteral("52") : QStringLiteral("26")) +
+               (yesHalt->isChecked() ? QStringLiteral("01") : QStringLiteral("00"));
+    };
+    numberOp.waitMs = kShortWaitMs;
+    numberOp.success = text("操作成功   ");
+    numberOp.failure = text("读卡号操作失败   ");
+    numberOp.results = {{text("返回卡号为:"), 5, 8, false}};
+    numberOp.moreSuccessLines = [this] {
+        const QString count = workbench_.replyBytes(4, 4);
+        if (count == u"00") return QStringList{text("检测到的卡的数量为一张卡..\r\n")};
+        if (count == u"01") return QStringList{text("检测到的卡的数量为多张卡..\r\n")};
+        return QStringList{};
+    };
+    connectRun(numberButton, numberOp);
+    layout->addWidget(halt.box);
+
+    // Initialise (22), increment (24) and decrement (23): block, key, then value.
+    struct ValueRow {
+        const char* button;
+        const char* caption;
+        const char* command;
+        ModeNames mode;
+        const char* sector;
+        const char* valueCaption;
+        const char* value;
+        const char* valueText;
+        const char* key;
+        bool showsValue;  // increment and decrement show the value after the operation
+    } valueRows[] = {
+        {"Button26", "初始化", "22", {"reqiii", "reqaaa", "keyaaa", "keybbb"}, "Edit57", " 初始值  ", "Edit59",
+         "00 88 00 00", "Edit58", false},
+        {"Button10", "加值", "24", {"reqiiii", "reqaaaa", "keyaaaa", "keybbbb"}, "Edit1", " 加值  ", "Edit2",
+         "00 20 00 00", "Edit5", true},
+        {"Button15", "减值", "23", {"reqiiiii", "reqaaaaa", "keyaaaaa", "keybbbbb"}, "Edit10", " 减值  ", "Edit8",
+         "00 20 00 00", "Edit7", true},
+    };
+    for (const ValueRow& v : valueRows) {
+        Row row = makeRow(this);
+        QPushButton* b = button(row.box, v.button, v.caption);
+        row.controls->addWidget(b);
+        ModeChoice mode = addModeRadios(row, v.mode);
+        row.controls->addStretch();
+        QLineEdit* sector = addInput(row, "扇区   ", edit(row.box, v.sector, "01"));
+        sector->setFixedWidth(36);
+        QLineEdit* value = addInput(row, v.valueCaption, edit(row.box, v.value, v.valueText));
+        QLineEdit* key = addInput(row, "密钥     ", edit(row.box, v.key, kTransportKey));
+        const QString command = QString::fromLatin1(v.command);
+        std::vector<ResultLine> results{{text("返回卡ID号为:"), 4, 7, !v.showsValue}};
+        if (v.showsValue) results.push_back({text("剩余值为为: "), 8, 11, true});
+        connectRun(b, blockOperation(
+                          [=] { return command + mode.modeText() + sector->text() + key->text() + value->text(); },
+                          std::move(results), false));
+        layout->addWidget(row.box);
+    }
+
+    // Device address: either radio selects setadd's item 16 ("10") or 17 ("11").
+    QGroupBox* addressBox = group(this, "GroupBox26", "");
+    auto* addressRow = new QHBoxLayout(addressBox);
+    addressRow->setContentsMargins(4, 2, 4, 2);
+    QRadioButton* address10 = radio(addressBox, "RadioButton2", "10");
+    QRadioButton* address11 = radio(addressBox, "RadioButton1", "11");
+    addressRow->addWidget(address10);
+    addressRow->addWidget(address11);
+    QCheckBox* writeReadLoop = checkBox(addressBox, "CheckBox12", "CheckBox12");
+    addressRow->addStretch();
+    addressRow->addWidget(writeReadLoop);
+    auto chooseAddress = [this, address10, address11] {
+        QComboBox* setadd = workbench_.addressSelector();
+        if (!setadd) return;
+        if (address10->isChecked()) setadd->setCurrentIndex(0x10);
+        if (address11->isChecked()) setadd->setCurrentIndex(0x11);
+    };
+    connect(address10, &QRadioButton::clicked, this, chooseAddress);
+    connect(address11, &QRadioButton::clicked, this, chooseAddress);
+    layout->addWidget(addressBox);
+    layout->addStretch();
+
+    // Repeat loops: a pass clicks the button(s) and waits, reading Edit22 anew each time.
+    enum class Wait { Full, UntilReply };
+    auto addLoop = [this](QCheckBox* box, std::vector<QPushButton*> buttons, Wait wait, int offsetMs) {
+        connect(box, &QCheckBox::clicked, this, [this, box, buttons, wait, offsetMs] {
+            std::vector<tools::RepeatStep> steps;
+            for (QPushButton* b : buttons) {
+                steps.push_back({[b] { b->click(); }, [this, wait, offsetMs] {
+                                     const int ms = workbench_.loopWaitMs() + offsetMs;
+                                     if (wait == Wait::Full) workbench_.delayy(ms);
+                                     else workbench_.delay(ms);
+                                 }});
+            }
+            tools::repeatWhileTicked([this, box] { return box->isChecked() && !workbench_.loopsEnded(); }, steps);
+        });
+    };
+    addLoop(readLoop, {readButton}, Wait::Full, 0);
+    addLoop(writeLoop, {writeButton}, Wait::Full, 10);
+    addLoop(numberLoop, {numberButton}, Wait::UntilReply, 10);
+    addLoop(writeReadLoop, {writeButton, readButton}, Wait::Full, 10);
+}
+
+}  // namespace cardbench

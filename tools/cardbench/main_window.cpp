@@ -1,0 +1,190 @@
+#include "tools/cardbench/main_window.h"
+
+#include "tools/cardbench/classic_page.h"
+#include "tools/cardbench/help_box.h"
+#include "tools/cardbench/iso15693_page.h"
+#include "tools/cardbench/key_change_page.h"
+#include "tools/cardbench/log_pane.h"
+#include "tools/cardbench/skins.h"
+#include "tools/cardbench/system_page.h"
+#include "tools/cardbench/typeb_page.h"
+#include "tools/cardbench/ultralight_page.h"
+#include "tools/cardbench/widgets.h"
+#include "tools/common/time_text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace cardbench {
+
+using widgets::text;
+
+namespace {
+
+constexpr int kPageControlWidth = 529;
+constexpr int kPageControlHeight = 561;
+constexpr int kRepeatBoxesEndedByPageChange = 11;  // CheckBox1 to CheckBox11
+
+template <typename Page>
+QWidget* makePage(Workbench& workbench, QWidget* parent)
+{
+    return new Page(workbench, parent);
+}
+
+struct PageSlot {
+    const char* caption;
+    bool tabShown;
+    QWidget* (*make)(Workbench&, QWidget*);
+};
+
+// PageControl1, in index order.
+constexpr PageSlot kPages[] = {
+    {"修改卡密码设置", true, makePage<KeyChangePage>},
+    {"系统命令", true, makePage<SystemPage>},
+    {"S50/S70", true, makePage<ClassicPage>},
+    {"Ultralight", false, makePage<UltralightPage>},
+    {"ISO14443B", false, makePage<TypeBPage>},
+    {"ISO15693", false, makePage<Iso15693Page>},
+};
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      log_(new LogPane),
+      workbench_(std::make_unique<Workbench>(*log_))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(text("修改卡密码 2017.09"));
+    setFixedSize(858, 651);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    pages_ = new QTabWidget(central);
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    pages_->setFixedSize(kPageControlWidth, kPageControlHeight);
+    layout->addWidget(pages_, 0, Qt::AlignTop);
+    QGroupBox* logGroup = widgets::group(central, "GroupBox2", "");
+    log_->setParent(logGroup);
+    (new QVBoxLayout(logGroup))->addWidget(log_);
+    layout->addWidget(logGroup, 1);
+    setCentralWidget(central);
+
+    buildMenus();
+    buildStatusBar();
+    buildPages();
+
+    // FormCreate: tab width, page 0, the fifth skin.
+    const int tabWidth = kPageControlWidth / 4 - 1;
+    pages_->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: %1px; max-width: %1px; padding: 3px 0; }")
+                                        .arg(tabWidth - 2));
+    pages_->setCurrentIndex(0);
+    applySkin(kStartSkin);
+
+    help_ = new HelpBox(this);
+
+    clock_ = new QTimer(this);
+    clock_->setObjectName(QStringLiteral("Timer1"));
+    connect(clock_, &QTimer::timeout, this, &MainWindow::showClock);
+    clock_->start(1000);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+MainWindow::~MainWindow()
+{
+    // The pages hold the workbench by reference: they go before it.
+    delete centralWidget();
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto item = [this](QMenu* menu, const char* name, const char* caption) {
+        QAction* action = menu->addAction(text(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    QMenu* system = bar->addMenu(text("系统"));
+    connect(item(system, "N4", "退出"), &QAction::triggered, qApp, &QApplication::quit);
+
+    QMenu* skins = bar->addMenu(text("风格选择"));
+    const char* names[kSkinCount] = {"N11", "N12", "N13", "N14", "N51", "N61"};
+    const char* captions[kSkinCount] = {"风格1", "风格2", "风格3", "风格4", "风格5", "风格6"};
+    for (int i = 0; i < kSkinCount; ++i)
+        connect(item(skins, names[i], captions[i]), &QAction::triggered, this, [i] { applySkin(i); });
+
+    QMenu* about = bar->addMenu(text("关于"));
+    connect(item(about, "N5", "帮助"), &QAction::triggered, this, &MainWindow::showHelp);
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    struct Panel {
+        const char* text;
+        int width;
+    } panels[] = {{"  RFID", 150}, {"", 30}, {" 修改卡密码 V 2.0", 400}, {"", 200}};
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(text(panels[i].text), bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFixedWidth(panels[i].width);
+        bar->addWidget(panel);
+        clockPanel_ = panel;
+    }
+}
+
+void MainWindow::buildPages()
+{
+    for (const PageSlot& slot : kPages) {
+        const int index = pages_->addTab(slot.make(*workbench_, pages_), text(slot.caption));
+        pages_->setTabVisible(index, slot.tabShown);
+    }
+    connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::untickRepeatBoxes);
+}
+
+void MainWindow::untickRepeatBoxes()
+{
+    for (int n = 1; n <= kRepeatBoxesEndedByPageChange; ++n) {
+        if (auto* box = findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(n))) box->setChecked(false);
+    }
+}
+
+void MainWindow::showClock()
+{
+    clockPanel_->setText(tools::statusClockText(QDateTime::currentDateTime()));
+}
+
+void MainWindow::showHelp()
+{
+    if (!help_) help_ = new HelpBox(this);
+    help_->exec();
+    delete help_;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // FormClose: the program ends with its main window.
+    event->accept();
+    workbench_->endLoops();
+    qApp->quit();
+}
+
+}  // namespace cardbench

@@ -1,0 +1,158 @@
+#include "tools/cardbench/system_page.h"
+
+#include "tools/cardbench/widgets.h"
+#include "tools/cardbench/workbench.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace cardbench {
+
+using namespace widgets;
+
+namespace {
+
+constexpr int kWaitMs = 300;
+const QString kLineEnd = QStringLiteral("\r\n");
+
+// BaudRateCode of the typed text; a text that is none of the five gives no data byte.
+QString baudRateCode(const QString& baud)
+{
+    static const char* const kBauds[] = {"9600", "19200", "38400", "57600", "115200"};
+    for (int code = 0; code < 5; ++code)
+        if (baud == QLatin1StringView(kBauds[code])) return QStringLiteral("0%1").arg(code);
+    return {};
+}
+
+// Edit22Change: the loop wait time is a whole number of at least 0; anything else is "100".
+void keepLoopWaitValid(QLineEdit* edit)
+{
+    bool ok = false;
+    const int ms = edit->text().toInt(&ok);
+    if (!ok || ms < 0) edit->setText(QStringLiteral("100"));
+}
+
+}  // namespace
+
+SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TabSheet4"));
+    auto* layout = new QVBoxLayout(this);
+
+    QGroupBox* commands = group(this, "GroupBox3", "系统命令");
+    auto* grid = new QGridLayout(commands);
+    int line = 0;
+    // One row: label, its inputs, its button, and the operation the button runs.
+    auto addRow = [&](const char* caption, QList<QWidget*> inputs, const char* name, const char* buttonCaption,
+                      std::function<void()> action) {
+        grid->addWidget(label(commands, caption), line, 0);
+        auto* box = new QWidget(commands);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* input : inputs) row->addWidget(input);
+        row->addStretch();
+        grid->addWidget(box, line, 1);
+        QPushButton* b = button(commands, name, buttonCaption);
+        grid->addWidget(b, line, 2);
+        connect(b, &QPushButton::clicked, this, std::move(action));
+        ++line;
+    };
+    auto report = [&workbench](std::function<QString()> command, const char* success, const char* failure,
+                               std::vector<ResultLine> results = {}) {
+        Operation op;
+        op.command = std::move(command);
+        op.waitMs = kWaitMs;
+        op.success = text(success);
+        op.failure = text(failure);
+        op.blankLineAfterSuccess = results.empty();
+        op.results = std::move(results);
+        return [&workbench, op] { workbench.run(op); };
+    };
+
+    QComboBox* baud = combo(commands, "ComboBox5", {"9600", "19200", "38400", "57600", "115200"}, "9600");
+    baud->setToolTip(text("待设置的波特率"));
+    addRow("设置波特率:      ", {baud, label(commands, "（要设置的波特率）              ")}, "Button12", "设置",
+           report([baud] { return QStringLiteral("81") + baudRateCode(baud->currentText()); }, "波特率设置成功   ",
+                  "波特率设置失败   "));
+
+    Operation readAddress;
+    readAddress.command = [] { return QStringLiteral("83"); };
+    readAddress.waitMs = kWaitMs;
+    readAddress.failure = text("操作失败        ");
+    readAddress.successLinesInstead = [&workbench](const QString& time) {
+        return QStringList{text("系统地址为 : ") + workbench.replyBytes(4, 4) + QStringLiteral("   ") + time + kLineEnd};
+    };
+    addRow("读取机器ID号:         ", {}, "Button4", "读取", [&workbench, readAddress] {
+        workbench.clearReply();
+        workbench.run(readAddress);
+    });
+
+    QLineEdit* address = edit(commands, "Edit4", "00");
+    address->setToolTip(text("要设置的新地址 ,十六进制表示。"));
+    addRow("重设置机器ID号：    ", {address, label(commands, "（范围0~FF）  ")}, "Button11", "设置",
+           report([address] { return QStringLiteral("80") + address->text(); }, "读写器地址设置成功   ",
+                  "读写器地址设置失败   "));
+
+    addRow("读取机器的序列号：    ", {}, "Button14", "读取",
+           report([] { return QStringLiteral("83"); }, "读序列号成功   ", "读序列号失败   ",
+                  {{text("地址为："), 4, 4, false}, {text("序列号为："), 5, 12, true}}));
+
+    QLineEdit* serial = edit(commands, "Edit9", "FF FF FF FF FF FF FF FF");
+    serial->setMinimumWidth(190);
+    addRow("重设置机器序列号：     ", {serial, label(commands, "8个字节     ")}, "Button13", "设置",
+           report([serial] { return QStringLiteral("82") + serial->text(); }, "机器序列号设置成功   ",
+                  "机器序列号设置失败   "));
+
+    // LED, LED-R and buzzer: period and count edits, one command byte each.
+    struct Signal {
+        const char* caption;
+        const char* period;
+        const char* periodLabel;
+        const char* count;
+        const char* button;
+        const char* command;
+        const char* success;
+        const char* failure;
+    } signalRows[] = {
+        {"led的控制：", "Edit30", "  周期      ", "Edit31", "Button20", "88", "设置LED操作成功   ", "设置LED操作失败   "},
+        {"led-R 的控制：", "Edit11", "  周期      ", "Edit12", "Button23", "87", "设置LED-R操作成功   ",
+         "设置LED-R操作失败   "},
+        {"buzzer的控制：", "Edit33", "  周期        ", "Edit34", "Button21", "89", "设置BUZ操作成功   ",
+         "设置BUZ操作失败   "},
+    };
+    for (const Signal& s : signalRows) {
+        QLineEdit* period = edit(commands, s.period, "16");
+        QLineEdit* count = edit(commands, s.count, "03");
+        period->setFixedWidth(40);
+        count->setFixedWidth(40);
+        const QString command = QString::fromLatin1(s.command);
+        addRow(s.caption, {period, label(commands, s.periodLabel), count, label(commands, "次数     ")}, s.button,
+               "设置",
+               report([command, period, count] { return command + period->text() + count->text(); }, s.success,
+                      s.failure));
+    }
+    layout->addWidget(commands);
+
+    QGroupBox* hardware = group(this, "GroupBox11", "读卡器硬件状态切换");
+    auto* hardwareGrid = new QGridLayout(hardware);
+    hardwareGrid->addWidget(label(hardware, "读卡器硬件状态切换：      "), 0, 0);
+    QPushButton* active = button(hardware, "Button52", "主动读卡");
+    QPushButton* passive = button(hardware, "Button53", "被动读卡");
+    hardwareGrid->addWidget(active, 0, 1, Qt::AlignLeft);
+    hardwareGrid->addWidget(passive, 0, 2);
+    hardwareGrid->addWidget(label(hardware, "程序等待时间：   "), 1, 0);
+    QLineEdit* loopWait = edit(hardware, "Edit22", "100");
+    hardwareGrid->addWidget(loopWait, 1, 1);
+    hardwareGrid->addWidget(label(hardware, "毫秒（ms）"), 1, 2);
+    layout->addWidget(hardware);
+    layout->addStretch();
+
+    // Read mode switches only send: no wait, no report.
+    connect(active, &QPushButton::clicked, this, [&workbench] { workbench.send(QStringLiteral("0f01")); });
+    connect(passive, &QPushButton::clicked, this, [&workbench] { workbench.send(QStringLiteral("0f02")); });
+    connect(loopWait, &QLineEdit::textChanged, this, [loopWait] { keepLoopWaitValid(loopWait); });
+    workbench.setLoopWaitEdit(loopWait);
+}
+
+}  // namespace cardbench

@@ -1,0 +1,62 @@
+#include "tools/cardbench/widgets.h"
+
+namespace cardbench::widgets {
+
+namespace {
+template <typename W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+}  // namespace
+
+QLineEdit* edit(QWidget* parent, const char* name, const char* content)
+{
+    return named(new QLineEdit(text(content), parent), name);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption)
+{
+    return named(new QPushButton(text(caption), parent), name);
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption)
+{
+    return named(new QCheckBox(text(caption), parent), name);
+}
+
+QRadioButton* radio(QWidget* parent, const char* name, const char* caption, bool chosen)
+{
+    auto* r = named(new QRadioButton(text(caption), parent), name);
+    r->setChecked(chosen);
+    return r;
+}
+
+QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, const char* content)
+{
+    auto* c = named(new QComboBox(parent), name);
+    c->setEditable(true);
+    c->addItems(items);
+    c->setCurrentText(text(content));
+    return c;
+}
+
+QLabel* label(QWidget* parent, const char* content)
+{
+    return new QLabel(text(content), parent);
+}
+
+QGroupBox* group(QWidget* parent, const char* name, const char* title)
+{
+    return named(new QGroupBox(text(title), parent), name);
+}
+
+QStringList hexItems(int count)
+{
+    QStringList items;
+    for (int i = 0; i < count; ++i) items << QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0'));
+    return items;
+}
+
+}  // namespace cardbench::widgets

@@ -1,0 +1,144 @@
+#include "tools/cardbench/workbench.h"
+
+#include "tools/cardbench/log_pane.h"
+#include "tools/cardbench/widgets.h"
+#include "tools/common/error_texts.h"
+#include "tools/common/time_text.h"
+#include "tools/common/trailer_guard.h"
+#include "tools/common/waits.h"
+
+#include "protocol/hex_text.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace cardbench {
+
+using widgets::text;
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+constexpr int kPumpsPerPass = 4;
+
+tools::ExchangeTexts exchangeTexts()
+{
+    return {text("无有效数据，请检查设备是否联接...."),
+            text("无法加载usb库，或其中缺少hidWriteData、hidReadData，未能通讯...."),
+            text("命令超过255字节的发送缓冲区，未发送...."),
+            text("发送..."),
+            text("接收...")};
+}
+
+}  // namespace
+
+Workbench::Workbench(LogPane& log)
+    : log_(log), exchange_(exchangeTexts(), [this](const QString& line) { log_.addLine(line); })
+{
+}
+
+QString Workbench::noReplyLine() { return text("通讯错误，没有接收到数据..   "); }
+QString Workbench::garbledLine() { return text("数据丢包，流水校验出错   "); }
+
+void Workbench::log(const QString& line) { log_.addLine(line); }
+
+std::uint8_t Workbench::address() const
+{
+    if (!addressSelector_) return 0x00;
+    std::uint8_t address = 0x00;
+    reader::hexPairsToBytes(addressSelector_->currentText().toStdString(), std::span(&address, 1));
+    return address;
+}
+
+tools::SendOutcome Workbench::send(const QString& commandText)
+{
+    return exchange_.send(address(), commandText.toStdString());
+}
+
+tools::SendOutcome Workbench::sendHex(const QString& frameText)
+{
+    return exchange_.sendHex(frameText.toStdString());
+}
+
+int Workbench::delay(int ms)
+{
+    tools::waitForReply(ms, [this] { return !replyHex().empty(); }, kPumpsPerPass);
+    return static_cast<int>(replyHex().size());
+}
+
+void Workbench::delayy(int ms) { tools::pauseFor(ms); }
+
+int Workbench::loopWaitMs() const
+{
+    return loopWaitEdit_ ? loopWaitEdit_->text().toInt() : 0;
+}
+
+QString Workbench::replyBytes(int first, int last) const
+{
+    const std::string& hex = replyHex();
+    const auto size = static_cast<qsizetype>(hex.size());
+    const qsizetype from = 2 * qsizetype(first);
+    const qsizetype to = last == ResultLine::kLastDataByte ? size - 4 : 2 * (qsizetype(last) + 1);
+    if (from >= size || to <= from) return {};
+    return QString::fromLatin1(hex.data() + from, std::min(to, size) - from);
+}
+
+void Workbench::run(const Operation& operation)
+{
+    if (operation.refusal) {
+        if (std::optional<QString> line = operation.refusal()) {
+            log(*line);
+            return;
+        }
+    }
+    if (send(operation.command()) == tools::SendOutcome::Refused) return;
+    delay(operation.waitMs);
+    report(operation);
+}
+
+void Workbench::report(const Operation& operation)
+{
+    const QString time = tools::clockTextNow();
+    const std::string& hex = replyHex();
+    if (hex.empty()) {
+        log(noReplyLine() + time + kLineEnd);
+        return;
+    }
+    const std::string status = hex.size() >= 8 ? hex.substr(6, 2) : std::string();
+    if (!exchange_.replyIntact() || (status != "00" && status != "01")) {
+        log(garbledLine() + time + kLineEnd);
+        return;
+    }
+    if (status == "01") {
+        log(operation.failure + time);
+        log(tools::errorMessage(tools::workbenchErrorTexts(), replyBytes(4, 4)) + kLineEnd);
+        return;
+    }
+    if (operation.successLinesInstead) {
+        for (const QString& line : operation.successLinesInstead(time)) log(line);
+        return;
+    }
+    log(operation.success + time + (operation.blankLineAfterSuccess ? kLineEnd : QString()));
+    for (const ResultLine& result : operation.results)
+        log(result.label + replyBytes(result.firstByte, result.lastByte) + (result.blankLineAfter ? kLineEnd : QString()));
+    if (operation.moreSuccessLines)
+        for (const QString& line : operation.moreSuccessLines()) log(line);
+}
+
+QString Workbench::trailerRefusalLine(std::size_t sector, bool lengthWrong)
+{
+    const QString reason = lengthWrong ? text("扇区%1的控制块不是16字节（密码A 6、控制字节4、密码B 6），")
+                                       : text("扇区%1的控制字节取反校验不符，");
+    return reason.arg(sector) + text("写入会永久锁死该扇区，未发送   ") + tools::clockTextNow() + kLineEnd;
+}
+
+std::optional<QString> Workbench::trailerWriteRefusal(const QString& commandText) const
+{
+    std::vector<std::uint8_t> bytes = reader::hexPairsToBytes(reader::keepHexDigits(commandText.toStdString()));
+    if (bytes.empty()) return std::nullopt;
+    auto fault = tools::unsafeTrailerWrite(std::span(bytes).subspan(1));
+    if (!fault) return std::nullopt;
+    return trailerRefusalLine(fault->sector, fault->kind == tools::TrailerFault::Kind::Length);
+}
+
+}  // namespace cardbench
