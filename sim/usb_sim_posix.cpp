@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -26,7 +25,6 @@ struct UsbState {
     sim::Bytes reply;           // waiting for hidReadData
     bool shortWrite = false;    // the next write accepts one byte fewer and exchanges nothing
     bool readNothing = false;   // the next read writes nothing
-    std::chrono::milliseconds latency{0};  // every exchange takes this long (a modelled round trip)
 };
 
 // A fresh reader whose field READER_SIM_FIELD may replace.
@@ -41,15 +39,6 @@ std::unique_ptr<sim::VirtualReader> freshReader()
         }
     }
     return reader;
-}
-
-// Waits until the deadline: a sleep to shortly before it, then a spin, so that the scheduler's
-// wake-up delay does not lengthen a modelled exchange time.
-void waitUntil(std::chrono::steady_clock::time_point deadline)
-{
-    constexpr auto kSpin = std::chrono::milliseconds(2);
-    if (deadline - std::chrono::steady_clock::now() > kSpin) std::this_thread::sleep_until(deadline - kSpin);
-    while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
 }
 
 UsbState& state()
@@ -94,7 +83,6 @@ std::optional<std::string> control(UsbState& s, std::string_view command)
         s.reader = freshReader();
         s.reply.clear();
         s.shortWrite = s.readNothing = false;
-        s.latency = {};
         return "";
     }
     sim::VirtualReader& r = readerOf(s);  // after a reset, which replaces the reader
@@ -149,13 +137,6 @@ std::optional<std::string> control(UsbState& s, std::string_view command)
         r.scriptStatus(*b);
         return "";
     }
-    if (startsWith(command, "latency", arg)) {
-        int ms = 0;
-        auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), ms);
-        if (ec != std::errc() || end != arg.data() + arg.size() || ms < 0 || ms > 60000) return std::nullopt;
-        s.latency = std::chrono::milliseconds(ms);
-        return "";
-    }
     if (startsWith(command, "script toolong", arg)) {
         std::size_t n = 0;
         auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
@@ -172,7 +153,6 @@ SIM_USB_EXPORT int hidWriteData(int device, int count, unsigned char* bytes)
 {
     (void)device;
     if (count < 0 || (count > 0 && !bytes)) return 0;
-    const auto start = std::chrono::steady_clock::now();
     UsbState& s = state();
     std::unique_lock lock(s.mutex);
     if (s.shortWrite) {
@@ -181,9 +161,8 @@ SIM_USB_EXPORT int hidWriteData(int device, int count, unsigned char* bytes)
     }
     sim::Reply reply = readerOf(s).exchange(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)));
     s.reply = reply.bytes;
-    const auto wait = s.latency + reply.delay;
     lock.unlock();
-    if (wait.count() > 0) waitUntil(start + wait);
+    if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
     return count;
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
@@ -125,24 +124,6 @@ TEST_F(UsbLibraryTest, ScriptedFaultsComeBackThroughTheReads)
     EXPECT_EQ(buffer[0], 0xEE);
     // The short write exchanged nothing; the read-nothing one did.
     EXPECT_EQ(control("requests"), "AA00018382BB\nAA00018382BB\nAA00018382BB\nAA00018382BB\nAA00018382BB\nAA00018382BB\nAA00018382BB\nAA00018382BB");
-}
-
-// A modelled round trip: every exchange takes the latency, until a reset.
-TEST_F(UsbLibraryTest, LatencyLengthensEveryExchange)
-{
-    const Bytes request = hex("AA 00 01 83 82 BB");
-    auto timed = [&] {
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(exchange(request).size(), 15u);
-        return std::chrono::steady_clock::now() - start;
-    };
-    ASSERT_EQ(control("latency 30"), "");
-    EXPECT_GE(timed(), std::chrono::milliseconds(30));
-    EXPECT_GE(timed(), std::chrono::milliseconds(30));
-    for (const char* refused : {"latency", "latency -1", "latency 5x", "latency 60001"})
-        EXPECT_EQ(control(refused), "<-1>") << refused;
-    control("reset");
-    EXPECT_LT(timed(), std::chrono::milliseconds(30));
 }
 
 // The USB build loads and frees the library around every exchange: the reader lives on.
