@@ -1,6 +1,6 @@
 #include "tools/cardbench/widgets.h"
 
-#include <QFileDialog>
+#include "tools/common/log_pane.h"
 
 namespace cardbench::widgets {
 
@@ -56,13 +56,7 @@ QGroupBox* group(QWidget* parent, const char* name, const char* title)
 
 std::optional<QString> chooseSaveFile(QWidget* parent)
 {
-    QFileDialog dialog(parent, text("保存接收数据！"), QString(), text("文本文件(.txt) (*.txt)"));
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return tools::chooseSaveFile(parent, text("保存接收数据！"), text("文本文件(.txt) (*.txt)"));
 }
 
 QFrame* thinPanel(QWidget* parent, const char* name)

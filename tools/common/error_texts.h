@@ -19,4 +19,7 @@ QString errorMessage(std::span<const ErrorText> table, QStringView code);
 // The workbench's texts (mostly Chinese).
 std::span<const ErrorText> workbenchErrorTexts();
 
+// The key-change utility's texts (English).
+std::span<const ErrorText> keytoolErrorTexts();
+
 }  // namespace tools
