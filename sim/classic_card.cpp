@@ -1,10 +1,15 @@
 #include "sim/classic_card.h"
 
+#include "protocol/mifare_classic.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 namespace sim {
+
+using reader::classic::sectorOfBlock;
+using reader::classic::trailerOfSector;
 
 namespace {
 
@@ -90,10 +95,9 @@ const std::array<std::uint8_t, ClassicCard::BlockSize> ClassicCard::TransportTra
 
 std::optional<AccessConditions> AccessConditions::decode(std::span<const std::uint8_t, 3> b)
 {
-    // Byte 6: ~C2 | ~C1, byte 7: C1 | ~C3, byte 8: C3 | C2 (high nibble | low nibble).
+    if (!reader::classic::accessBytesConsistent(b)) return std::nullopt;
+    // Byte 7's high nibble is C1, byte 8 holds C3 | C2.
     std::uint8_t c1 = b[1] >> 4, c2 = b[2] & 0x0F, c3 = b[2] >> 4;
-    if ((~b[0] & 0x0F) != c1 || ((~b[0] >> 4) & 0x0F) != c2 || (~b[1] & 0x0F) != c3)
-        return std::nullopt;
     AccessConditions ac;
     for (std::size_t g = 0; g < 4; ++g)
         ac.codes_[g] = static_cast<std::uint8_t>(((c1 >> g) & 1) << 2 | ((c2 >> g) & 1) << 1 | ((c3 >> g) & 1));
@@ -145,17 +149,7 @@ ClassicCard::ClassicCard(Uid uid, bool fourK) : uid_(uid), fourK_(fourK), blocks
     b0[7] = 0x00;
     const std::uint8_t maker[8] = {0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69};
     std::copy(std::begin(maker), std::end(maker), b0.begin() + 8);
-    for (std::size_t s = 0, n = fourK_ ? 40 : 16; s < n; ++s) blocks_[trailerOf(s)] = TransportTrailer;
-}
-
-std::size_t ClassicCard::sectorOf(std::size_t block)
-{
-    return block < 128 ? block / 4 : 32 + (block - 128) / 16;
-}
-
-std::size_t ClassicCard::trailerOf(std::size_t sector)
-{
-    return sector < 32 ? sector * 4 + 3 : 128 + (sector - 32) * 16 + 15;
+    for (std::size_t s = 0, n = fourK_ ? 40 : 16; s < n; ++s) blocks_[trailerOfSector(s)] = TransportTrailer;
 }
 
 namespace {
@@ -192,9 +186,9 @@ struct ClassicCard::Session {
     std::optional<Answer> enter(std::size_t block)
     {
         if (block >= card.blocks_.size()) return Answer::fail(error::NoSuchBlock);
-        std::size_t s = sectorOf(block);
+        std::size_t s = sectorOfBlock(block);
         if (sector == s) return std::nullopt;
-        const Block& trailer = card.blocks_[trailerOf(s)];
+        const Block& trailer = card.blocks_[trailerOfSector(s)];
         const std::uint8_t* stored = trailer.data() + (keyB ? 10 : 0);
         if (!std::equal(key.begin(), key.end(), stored)) return Answer::fail(error::AuthFailed);
         // Access bits without their inverted copy lock the sector for good: as on a real

@@ -31,9 +31,6 @@ public:
     Bytes block(std::size_t index) const;
     void setBlock(std::size_t index, std::span<const std::uint8_t> bytes);
 
-    static std::size_t sectorOf(std::size_t block);
-    static std::size_t trailerOf(std::size_t sector);
-
 private:
     using Block = std::array<std::uint8_t, BlockSize>;
     struct Session;  // one authenticated pass of a command over its blocks

@@ -226,8 +226,6 @@ TEST_F(ClassicTest, FourKCardHasFortySectors)
     reader.clearField();
     auto& big = static_cast<ClassicCard&>(reader.addCard(std::make_unique<ClassicCard>(ClassicCard::Uid{1, 2, 3, 4}, true)));
     EXPECT_EQ(big.blockCount(), 256u);
-    EXPECT_EQ(ClassicCard::trailerOf(39), 255u);
-    EXPECT_EQ(ClassicCard::sectorOf(143), 32u);
     // Sector 32 has sixteen blocks, 128 to 143; the last is its trailer.
     auto r = ask(reader, 0x20, readRequest(keyA, 5, 139, transportKey));
     ASSERT_EQ(r.status, 0x00);

@@ -1,37 +1,22 @@
 #include "tools/common/trailer_guard.h"
 
 #include "protocol/hex_text.h"
+#include "protocol/mifare_classic.h"
 
 #include <array>
 
 namespace tools {
 
 namespace {
-constexpr std::size_t kBlockSize = 16;
+using reader::classic::accessBytesConsistent;
+using reader::classic::isSectorTrailer;
+using reader::classic::kAccessOffset;
+using reader::classic::kBlockSize;
+using reader::classic::sectorOfBlock;
 constexpr std::size_t kKeySize = 6;
-constexpr std::size_t kAccessOffset = 6;
 constexpr std::size_t kAccessSize = 4;  // three access bytes and the general-purpose byte
-constexpr std::size_t kSmallSectorBlocks = 128;
 constexpr std::size_t kWriteHeader = 3 + kKeySize;  // mode, count, first block, key
 }  // namespace
-
-bool isSectorTrailer(std::size_t block)
-{
-    return block < kSmallSectorBlocks ? block % 4 == 3 : (block - kSmallSectorBlocks) % 16 == 15;
-}
-
-std::size_t sectorOfBlock(std::size_t block)
-{
-    return block < kSmallSectorBlocks ? block / 4 : 32 + (block - kSmallSectorBlocks) / 16;
-}
-
-bool accessBytesConsistent(std::span<const std::uint8_t, 3> b)
-{
-    // Byte 6: ~C2 | ~C1, byte 7: C1 | ~C3, byte 8: C3 | C2 (high half | low half).
-    const unsigned notC1 = b[0] & 0x0F, notC2 = b[0] >> 4, c1 = b[1] >> 4, notC3 = b[1] & 0x0F,
-                   c3 = b[2] >> 4, c2 = b[2] & 0x0F;
-    return (notC1 ^ c1) == 0x0F && (notC2 ^ c2) == 0x0F && (notC3 ^ c3) == 0x0F;
-}
 
 std::optional<TrailerFault> unsafeTrailerWrite(std::span<const std::uint8_t> writeData)
 {

@@ -11,13 +11,6 @@
 
 namespace tools {
 
-// 1K sectors 0-31 have 4 blocks, 4K sectors 32-39 have 16; the last block is the trailer.
-bool isSectorTrailer(std::size_t block);
-std::size_t sectorOfBlock(std::size_t block);
-
-// Trailer bytes 6 to 8: every access bit's inverted copy is its complement.
-bool accessBytesConsistent(std::span<const std::uint8_t, 3> accessBytes);
-
 struct TrailerFault {
     enum class Kind { Length, AccessBits };
     std::size_t sector;
