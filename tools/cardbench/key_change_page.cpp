@@ -6,6 +6,8 @@
 #include "tools/cardbench/workbench.h"
 #include "tools/common/trailer_guard.h"
 
+#include "protocol/mifare_classic.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -130,7 +132,7 @@ void KeyChangePage::writeSector(int n)
         key = currentKeyB_->text();
     }
     const QString keyA = row.keyA->text(), access = row.access->text(), keyB = row.keyB->text();
-    const QString block = QStringLiteral("%1").arg(4 * n + 3, 2, 16, QLatin1Char('0'));
+    const QString block = QStringLiteral("%1").arg(reader::classic::trailerOfSector(n), 2, 16, QLatin1Char('0'));
 
     const QString command = QStringLiteral("21") + mode + QStringLiteral("01") + block + key + keyA + access + keyB;
 

@@ -10,6 +10,7 @@
 
 #include "protocol/codes.h"
 #include "protocol/hex_text.h"
+#include "protocol/mifare_classic.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,7 +52,10 @@ QString fieldOf(std::string_view replyHex, TextField field)
     return QString::fromStdString(std::string(replyHex.substr(field.position, field.length)));
 }
 
-std::uint8_t trailerBlock(int sector) { return static_cast<std::uint8_t>(sector * 4 + 3); }
+std::uint8_t trailerBlock(int sector)
+{
+    return static_cast<std::uint8_t>(reader::classic::trailerOfSector(static_cast<std::size_t>(sector)));
+}
 
 }  // namespace
 
