@@ -184,6 +184,11 @@ TEST_F(KeytoolWindow, SavesTheLogAsRtfUnderTheNameAsTyped)
     for (QString& line : readBack) line = line.simplified();
     for (const QString& line : logged) expected << line.simplified();
     EXPECT_EQ(readBack, expected);
+    // The no-reply line is red in the file as in the log.
+    ASSERT_EQ(redLogLines().size(), 1);
+    const QStringList red = tools_test::rtfTextIn(path, "#ff0000");
+    ASSERT_EQ(red.size(), 1);
+    EXPECT_EQ(red.front().simplified(), redLogLines().front().simplified());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray rtf = file.readAll();

@@ -116,9 +116,29 @@ TEST(RtfDocument, ChineseTextAndSpecialCharactersSurviveARealRtfReader)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("log.txt");
     const QString text = QString::fromUtf8("扇区0密码修改成功   09:30:00 AM\r\n\r\n{braces} \\ back\nlast");
-    ASSERT_TRUE(saveRtf(path, text, QStringLiteral("MS Sans Serif")));
+    ASSERT_TRUE(saveRtf(path, plainParagraphs(text), QStringLiteral("MS Sans Serif")));
     // unrtf's HTML folds runs of blanks into one.
     EXPECT_EQ(tools_test::rtfLines(path),
               QStringList({QString::fromUtf8("扇区0密码修改成功 09:30:00 AM"), "{braces} \\ back", "last"}));
-    EXPECT_FALSE(saveRtf(dir.filePath("missing/log.txt"), text, {}));
+    EXPECT_FALSE(saveRtf(dir.filePath("missing/log.txt"), plainParagraphs(text), {}));
+}
+
+TEST(RtfDocument, ColouredRunsKeepTheirColours)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("log.rtf");
+    const QColor red(0xFF, 0x00, 0x00), blue(0x00, 0x00, 0xFF);
+    const std::vector<RtfParagraph> paragraphs = {
+        {{"plain", {}}},
+        {{"Error...no data receive", red}},
+        {{"mixed ", {}}, {"blue", blue}, {" and ", {}}, {QString::fromUtf8("红色"), red}},
+        {{"plain again", {}}},
+    };
+    ASSERT_TRUE(saveRtf(path, paragraphs, QStringLiteral("SimHei")));
+    EXPECT_EQ(tools_test::rtfLines(path), QStringList({"plain", "Error...no data receive", QString::fromUtf8("mixed blue and 红色"), "plain again"}));
+    EXPECT_EQ(tools_test::rtfTextIn(path, "#ff0000"), QStringList({"Error...no data receive", QString::fromUtf8("红色")}));
+    EXPECT_EQ(tools_test::rtfTextIn(path, "#0000ff"), QStringList({"blue"}));
+    // Two colours used, two entries after the reader's own.
+    EXPECT_NE(rtfDocument(paragraphs, {}).find("{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"), std::string::npos);
 }

@@ -9,16 +9,9 @@
 
 namespace tools_test {
 
-// The text of the document's body: unrtf --html keeps \uN characters as numeric entities,
-// which are turned back into characters here; tags and the head are dropped.
-inline QString readRtfBack(const QString& path)
+// Characters back from the numeric and named entities of unrtf's HTML.
+inline QString decodeEntities(const QString& html)
 {
-    QString html = QString::fromUtf8(test_support::runCommand("unrtf --html '" + path.toStdString() + "' 2>/dev/null"));
-    qsizetype body = html.indexOf(QStringLiteral("<body>"));
-    if (body >= 0) html = html.mid(body + 6);
-    html.replace(QRegularExpression(QStringLiteral("<br\\s*/?>")), QStringLiteral("\n"));
-    html.replace(QRegularExpression(QStringLiteral("</?p[^>]*>")), QStringLiteral("\n"));
-    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     QString text;
     QRegularExpression entity(QStringLiteral("&(#(\\d+)|amp|lt|gt|quot|nbsp);"));
     qsizetype last = 0;
@@ -36,6 +29,33 @@ inline QString readRtfBack(const QString& path)
     }
     text += html.mid(last);
     return text;
+}
+
+inline QString rtfAsHtml(const QString& path)
+{
+    return QString::fromUtf8(test_support::runCommand("unrtf --html '" + path.toStdString() + "' 2>/dev/null"));
+}
+
+// The text of the document's body: unrtf --html keeps \uN characters as numeric entities,
+// which are turned back into characters here; tags and the head are dropped.
+inline QString readRtfBack(const QString& path)
+{
+    QString html = rtfAsHtml(path);
+    qsizetype body = html.indexOf(QStringLiteral("<body>"));
+    if (body >= 0) html = html.mid(body + 6);
+    html.replace(QRegularExpression(QStringLiteral("<br\\s*/?>")), QStringLiteral("\n"));
+    html.replace(QRegularExpression(QStringLiteral("</?p[^>]*>")), QStringLiteral("\n"));
+    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return decodeEntities(html);
+}
+
+// The runs of text that an RTF reader shows in `colour` (for instance "#ff0000").
+inline QStringList rtfTextIn(const QString& path, const QString& colour)
+{
+    QStringList runs;
+    QRegularExpression run(QStringLiteral("<font color=\"%1\">([^<]*)</font>").arg(colour));
+    for (auto it = run.globalMatch(rtfAsHtml(path)); it.hasNext();) runs << decodeEntities(it.next().captured(1));
+    return runs;
 }
 
 // The document's non-empty lines, blanks at their ends kept.

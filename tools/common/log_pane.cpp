@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTextBlock>
 #include <QTimer>
 
 namespace tools {
@@ -72,7 +73,17 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event)
 
 bool LogPane::saveAs(const QString& path) const
 {
-    return saveRtf(path, toPlainText(), font().family());
+    // Each block is a paragraph; its fragments keep their colours (the red report lines).
+    std::vector<RtfParagraph> paragraphs;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        RtfParagraph& paragraph = paragraphs.emplace_back();
+        for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
+            const QTextCharFormat format = piece.fragment().charFormat();
+            const QColor colour = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : QColor();
+            paragraph.push_back({piece.fragment().text(), colour});
+        }
+    }
+    return saveRtf(path, paragraphs, font().family());
 }
 
 void LogPane::saveWithDialog()

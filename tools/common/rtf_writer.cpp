@@ -1,7 +1,9 @@
 #include "tools/common/rtf_writer.h"
 
-#include <QFile>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace tools {
 
@@ -16,6 +18,8 @@ void appendEscaped(std::string& out, const QString& text)
             out += static_cast<char>(u);
         } else if (u == '\t') {
             out += "\\tab ";
+        } else if (u == QChar::LineSeparator) {
+            out += "\\line ";
         } else if (u >= 0x20 && u < 0x7F) {
             out += static_cast<char>(u);
         } else if (u >= 0x80) {
@@ -28,27 +32,65 @@ void appendEscaped(std::string& out, const QString& text)
 
 }  // namespace
 
-std::string rtfDocument(const QString& text, const QString& fontName)
+std::vector<RtfParagraph> plainParagraphs(const QString& text)
 {
-    std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 ";
-    appendEscaped(out, fontName);
-    out += ";}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ";
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const auto lines = normalized.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        appendEscaped(out, lines[i]);
-        if (i + 1 < lines.size()) out += "\\par\r\n";
+    std::vector<RtfParagraph> paragraphs;
+    for (const QString& line : normalized.split(u'\n')) paragraphs.push_back({{line, QColor()}});
+    return paragraphs;
+}
+
+std::string rtfDocument(std::span<const RtfParagraph> paragraphs, const QString& fontName)
+{
+    // \cf0 is the reader's own colour; the table's entries count from 1.
+    std::vector<QRgb> colours;
+    for (const RtfParagraph& paragraph : paragraphs)
+        for (const RtfRun& run : paragraph)
+            if (run.colour.isValid() && std::find(colours.begin(), colours.end(), run.colour.rgb()) == colours.end())
+                colours.push_back(run.colour.rgb());
+
+    std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 ";
+    appendEscaped(out, fontName);
+    out += ";}}\r\n";
+    if (!colours.empty()) {
+        out += "{\\colortbl ;";
+        for (QRgb c : colours)
+            out += "\\red" + std::to_string(qRed(c)) + "\\green" + std::to_string(qGreen(c)) + "\\blue" +
+                   std::to_string(qBlue(c)) + ";";
+        out += "}\r\n";
     }
-    out += "\\par\r\n}\r\n";
+    out += "\\viewkind4\\uc1\\pard\\f0\\fs20 ";
+
+    std::size_t current = 0;
+    for (const RtfParagraph& paragraph : paragraphs) {
+        for (const RtfRun& run : paragraph) {
+            const std::size_t index =
+                run.colour.isValid()
+                    ? static_cast<std::size_t>(std::find(colours.begin(), colours.end(), run.colour.rgb()) - colours.begin()) + 1
+                    : 0;
+            if (index != current) {
+                out += "\\cf" + std::to_string(index) + " ";
+                current = index;
+            }
+            appendEscaped(out, run.text);
+        }
+        // Each paragraph ends in the reader's own colour, so a colour never runs past its line.
+        if (current != 0) {
+            out += "\\cf0";
+            current = 0;
+        }
+        out += "\\par\r\n";
+    }
+    out += "}\r\n";
     return out;
 }
 
-bool saveRtf(const QString& path, const QString& text, const QString& fontName)
+bool saveRtf(const QString& path, std::span<const RtfParagraph> paragraphs, const QString& fontName)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    const std::string document = rtfDocument(text, fontName);
+    const std::string document = rtfDocument(paragraphs, fontName);
     file.write(document.data(), static_cast<qint64>(document.size()));
     return file.commit();
 }
