@@ -4,35 +4,20 @@
 // the same 16 exchanges alone, which is what the machine makes of the modelled time. Not a test.
 #include "tools/keytool/key_change_window.h"
 
+#include "bench_timing.h"
+
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
 
 constexpr int kSectors = 16;
-constexpr int kRuns = 9;
-
-double medianMs(const std::function<void()>& run)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        run();
-        ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
+constexpr int kRounds = 15;
 
 }  // namespace
 
@@ -58,11 +43,12 @@ int main(int argc, char** argv)
     };
 
     qputenv("BENCH_EXCHANGE_MS", "0");
-    const double own = medianMs(writeAll);
+    const double own = bench::medianMs(kRounds, writeAll);
     qputenv("BENCH_EXCHANGE_MS", QByteArray::number(exchangeMs));
-    const double modelled = medianMs(writeAll);
+    // The same 16 exchanges alone, in turn with the runs: what the machine makes of the
+    // modelled time at that moment.
     tools::UsbExchange exchange({}, {});
-    const double alone = medianMs([&] {
+    const bench::SideBySide modelled = bench::medianMsInTurn(kRounds, writeAll, [&] {
         for (int sector = 0; sector < kSectors; ++sector) exchange.send(0x00, "20 00 01 03 FF FF FF FF FF FF");
     });
     if (!allWritten) {
@@ -71,10 +57,10 @@ int main(int argc, char** argv)
     }
 
     const double ideal = kSectors * exchangeMs;
-    std::printf("keytool: Write over ALL, %d sectors, median of %d runs\n", kSectors, kRuns);
+    std::printf("keytool: Write over ALL, %d sectors, median of %d runs\n", kSectors, kRounds);
     std::printf("  the tool's own time (0 ms exchanges)  %7.2f ms  (%.3f ms a sector)\n", own, own / kSectors);
-    std::printf("  with %.0f ms modelled exchanges        %7.2f ms\n", exchangeMs, modelled);
-    std::printf("  the 16 exchanges alone                %7.2f ms  (ratio %.3f)\n", alone, alone / ideal);
-    std::printf("  run time / (16 x %.0f ms)              %7.3f  (target at most 1.05)\n", exchangeMs, modelled / ideal);
+    std::printf("  with %.0f ms modelled exchanges        %7.2f ms\n", exchangeMs, modelled.first);
+    std::printf("  the 16 exchanges alone                %7.2f ms  (ratio %.3f)\n", modelled.second, modelled.second / ideal);
+    std::printf("  run time / (16 x %.0f ms)              %7.3f  (target at most 1.05)\n", exchangeMs, modelled.first / ideal);
     return 0;
 }

@@ -6,23 +6,19 @@
 #include "tools/cardbench/main_window.h"
 #include "tools/common/usb_exchange.h"
 
+#include "bench_timing.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+constexpr int kRounds = 15;
 
 // Seconds to append `count` report lines (each handled by the event loop, as after a report).
 double appendLines(cardbench::LogPane& pane, int count)
@@ -52,38 +48,25 @@ int main(int argc, char** argv)
         if (!QTest::qWaitForWindowExposed(&window)) return 1;
         window.findChild<QCheckBox*>("CheckBox15")->click();
         auto* pass = window.findChild<QPushButton*>("Button24");
-        // Median pass time in ms over `runs` passes.
-        auto timePasses = [pass](int runs) {
-            std::vector<double> times;
-            for (int run = 0; run < runs; ++run) {
-                QElapsedTimer clock;
-                clock.start();
-                pass->click();
-                times.push_back(clock.nsecsElapsed() / 1e6);
-            }
-            return median(times);
-        };
+        auto runPass = [pass] { pass->click(); };
         qputenv("BENCH_EXCHANGE_MS", "0");
-        const double own = timePasses(9);
+        const double own = bench::medianMs(kRounds, runPass);
         qputenv("BENCH_EXCHANGE_MS", QByteArray::number(exchangeMs));
-        const double modelled = timePasses(9);
-        // The same 16 exchanges with nothing of the workbench around them: what the machine makes
-        // of the modelled time.
-        std::vector<double> bare;
+        // The same 16 exchanges with nothing of the workbench around them, in turn with the
+        // passes: what the machine makes of the modelled time at that moment.
         tools::UsbExchange exchange({}, {});
-        for (int run = 0; run < 9; ++run) {
-            QElapsedTimer clock;
-            clock.start();
+        auto bareExchanges = [&exchange] {
             for (int sector = 0; sector < 16; ++sector) exchange.send(0x00, "20 01 01 00 FF FF FF FF FF FF");
-            bare.push_back(clock.nsecsElapsed() / 1e6);
-        }
-        const bool allWritten = window.logPane().toPlainText().count(QString::fromUtf8("密码修改成功")) == 18 * 16;
+        };
+        const bench::SideBySide modelled = bench::medianMsInTurn(kRounds, runPass, bareExchanges);
+        const bool allWritten =
+            window.logPane().toPlainText().count(QString::fromUtf8("密码修改成功")) == 2 * kRounds * 16;
         std::printf("(a) key-change pass over 16 sectors, %.0f ms per exchange: pass time / (16 x %.0f ms) = %.3f"
-                    " (%.1f ms; median of 9; target <= 1.05)%s\n"
+                    " (%.1f ms; median of %d; target <= 1.05)%s\n"
                     "    the workbench's own share: %.2f ms per pass with exchanges taking no time;"
                     " the 16 exchanges alone: %.1f ms\n",
-                    exchangeMs, exchangeMs, modelled / (16 * exchangeMs), modelled,
-                    allWritten ? "" : "  [some sectors failed]", own, median(bare));
+                    exchangeMs, exchangeMs, modelled.first / (16 * exchangeMs), modelled.first, kRounds,
+                    allWritten ? "" : "  [some sectors failed]", own, modelled.second);
     }
 
     {
