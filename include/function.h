@@ -45,7 +45,8 @@ enum {
 extern "C" {
 #endif
 
-/* The reader. GetSerNum's data receives the reader's address and its 8-byte serial number
+/* The reader. GetSerNum's data (242 bytes, as every data buffer: the reply's length decides
+ * how many arrive) receives the reader's address and its 8-byte serial number
  * (READER_SERIAL_NUMBER_REPLY_SIZE); after status 01 data[0] is the reader's error code. */
 FUNCTION_API int GetSerNum(unsigned char* data);
 FUNCTION_API int SetSerNum(const unsigned char* serial8, unsigned char* data);
