@@ -1,6 +1,7 @@
 // The function library's reply paths under libFuzzer: the operations run over a HID bus whose
 // one reader takes every output report and answers the input report with the bytes of the
-// input (the rest 00), or fails the list, the output or the input report. Every operation
+// input (the rest 00), or with them wrapped in a well-formed frame so that the copies after
+// success are reached at every length, or fails the list, the output or the input report. Every operation
 // gets caller buffers of the sizes function.h gives them (a data buffer that receives reply
 // data: 242 bytes). WriteUserInfo is left out: it sleeps 200 ms before each of its polls,
 // and its write is ISO15693_WriteUserInfo's. A run stops, besides on memory faults, on
@@ -9,6 +10,7 @@
 #include "include/function.h"
 #include "operations/function/exchange.h"
 #include "operations/function/reply_lengths.h"
+#include "protocol/frame.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "transport/hid/hid_link.h"
 
@@ -227,9 +229,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-// Input: the operation's index, the failure (F0 the list refused, F1 the output report,
-// F2 the input report; any other byte none), the count of frame bytes the input report
-// carries, those bytes, then the arguments.
+// Input: the operation's index, the bus's behaviour (F0 the list refused, F1 the output
+// report fails, F2 the input report fails, F3 the bytes are the status and data of a frame
+// from address 00 that the bus wraps; any other byte: the bytes are the frame as they stand),
+// a count, that many bytes, then the arguments.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     if (size < 3) return -1;
@@ -240,6 +243,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                          : Failure::None;
     std::size_t count = std::min<std::size_t>(bytes[2], size - 3);
     Bytes frame(bytes + 3, bytes + 3 + count);
+    if (bytes[1] == 0xF3 && !frame.empty()) {
+        frame = reader::buildFrame(reader::Carrier::Usb, 0x00, frame[0], std::span(frame).subspan(1));
+    }
     FuzzedDataProvider in(bytes + 3 + count, size - 3 - count);
     Draw draw(in);
 
@@ -247,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     int result = op.call(draw);
     FUZZ_REQUIRE(result != 0 || (bus().answered() && successFrame(bus().frame())),
                  "%s returned 0 after %s and %zu frame bytes", op.name,
-                 failure == Failure::None ? "no failure" : "a failing bus", count);
+                 failure == Failure::None ? "no failure" : "a failing bus", frame.size());
     FUZZ_REQUIRE(within(reader::ops::GetBufferLength(), op.limits.buffer) &&
                      within(reader::ops::GetSnrLength(), op.limits.snr) &&
                      within(reader::ops::GetStatusLength(), op.limits.status),
