@@ -5,6 +5,7 @@
 #include "sim/virtual_reader.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,10 @@ public:
 
     const std::string& slavePath() const;  // open this as the serial port (e.g. /dev/pts/7)
 
+    // The longest pause between two pieces of the last reply sent in pieces, as it came out:
+    // a busy machine can stretch the scripted gap.
+    std::chrono::microseconds longestPieceGap() const { return std::chrono::microseconds(longestGapUs_.load()); }
+
 private:
     void run();
     bool sleepFor(std::chrono::milliseconds time);  // false when stopping
@@ -37,6 +42,7 @@ private:
     int wake_[2] = {-1, -1};
     std::string slavePath_;
     std::atomic<bool> stop_{false};
+    std::atomic<long long> longestGapUs_{0};
     std::thread thread_;
 };
 

@@ -99,12 +99,19 @@ void PtyPeer::send(const Reply& reply)
 {
     if (reply.bytes.empty() || !sleepFor(reply.delay)) return;
     std::span<const std::uint8_t> rest(reply.bytes);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastWrite;
+    long long longestUs = 0;
     for (std::size_t i = 0; i < reply.pieces.size() && !rest.empty(); ++i) {
         if (i > 0 && !sleepFor(reply.gap)) return;
         std::size_t n = std::min(reply.pieces[i], rest.size());
+        const Clock::time_point now = Clock::now();
+        if (i > 0) longestUs = std::max<long long>(longestUs, std::chrono::duration_cast<std::chrono::microseconds>(now - lastWrite).count());
         if (!writeAll(rest.first(n))) return;
+        lastWrite = Clock::now();
         rest = rest.subspan(n);
     }
+    if (!reply.pieces.empty()) longestGapUs_ = longestUs;
     writeAll(rest);
 }
 

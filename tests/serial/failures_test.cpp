@@ -317,7 +317,11 @@ TEST_F(Line, RepliesInPiecesAreReadWhenThePiecesStop)
 {
     reader.scriptPieces({2, 3, 3, 3, 3}, 4ms);
     Buffers x;
-    ASSERT_EQ(TAVI(API_GetSerNum)(handle, 0, x.a.data()), 0);
+    const int result = TAVI(API_GetSerNum)(handle, 0, x.a.data());
+    // A machine too busy to keep the 4 ms gaps under the 10 ms quiet step lets the line fall
+    // quiet mid-reply; the library is then right to stop reading.
+    if (peer.longestPieceGap() >= 9ms) GTEST_SKIP() << "the line fell quiet for " << peer.longestPieceGap().count() << " us";
+    ASSERT_EQ(result, 0);
     auto serial = reader.serialNumber();
     EXPECT_TRUE(startsWith(x.a, cat({{0x00}, Bytes(serial.begin(), serial.end())})));
 
