@@ -9,11 +9,12 @@
 namespace reader::classic {
 
 inline constexpr std::size_t kBlockSize = 16;
+inline constexpr std::size_t kKeySize = 6;  // Key A or Key B
 // Sectors 0-31 (all of a 1K card) have 4 blocks; the 4K card's sectors 32-39 have 16.
 inline constexpr std::size_t kSmallSectors = 32;
 inline constexpr std::size_t kSmallSectorBlocks = 4 * kSmallSectors;
 // Trailer bytes: Key A 0-5, access bytes 6-8, general-purpose byte 9, Key B 10-15.
-inline constexpr std::size_t kAccessOffset = 6;
+inline constexpr std::size_t kAccessOffset = kKeySize;
 
 constexpr std::size_t sectorOfBlock(std::size_t block)
 {

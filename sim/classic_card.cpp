@@ -20,7 +20,7 @@ constexpr std::uint8_t cmdDecrement = 0x23;
 constexpr std::uint8_t cmdIncrement = 0x24;
 
 constexpr std::size_t maxBlocksPerCommand = 15;
-constexpr std::size_t keySize = 6;
+constexpr std::size_t keySize = reader::classic::kKeySize;
 constexpr std::size_t valueSize = 4;
 
 // Who may do something: no key, Key A, Key B or both.

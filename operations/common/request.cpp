@@ -1,5 +1,7 @@
 #include "operations/common/request.h"
 
+#include "protocol/mifare_classic.h"
+
 namespace reader::ops {
 
 void Request::put(std::uint8_t byte)
@@ -27,7 +29,7 @@ namespace request {
 
 namespace {
 
-constexpr int kKeySize = 6;
+constexpr int kKeySize = static_cast<int>(reader::classic::kKeySize);
 constexpr int kUidSize = 8;
 constexpr int kMifareBlock = 16;
 constexpr int kIso15693Block = 4;

@@ -43,12 +43,16 @@ std::vector<RtfParagraph> plainParagraphs(const QString& text)
 
 std::string rtfDocument(std::span<const RtfParagraph> paragraphs, const QString& fontName)
 {
-    // \cf0 is the reader's own colour; the table's entries count from 1.
+    // \cf0 is the reader's own colour; the table's entries count from 1, in order of use.
     std::vector<QRgb> colours;
+    auto colourIndex = [&colours](const QColor& colour) -> std::size_t {
+        if (!colour.isValid()) return 0;
+        auto found = std::find(colours.begin(), colours.end(), colour.rgb());
+        if (found == colours.end()) found = colours.insert(colours.end(), colour.rgb());
+        return static_cast<std::size_t>(found - colours.begin()) + 1;
+    };
     for (const RtfParagraph& paragraph : paragraphs)
-        for (const RtfRun& run : paragraph)
-            if (run.colour.isValid() && std::find(colours.begin(), colours.end(), run.colour.rgb()) == colours.end())
-                colours.push_back(run.colour.rgb());
+        for (const RtfRun& run : paragraph) colourIndex(run.colour);
 
     std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 ";
     appendEscaped(out, fontName);
@@ -65,10 +69,7 @@ std::string rtfDocument(std::span<const RtfParagraph> paragraphs, const QString&
     std::size_t current = 0;
     for (const RtfParagraph& paragraph : paragraphs) {
         for (const RtfRun& run : paragraph) {
-            const std::size_t index =
-                run.colour.isValid()
-                    ? static_cast<std::size_t>(std::find(colours.begin(), colours.end(), run.colour.rgb()) - colours.begin()) + 1
-                    : 0;
+            const std::size_t index = colourIndex(run.colour);
             if (index != current) {
                 out += "\\cf" + std::to_string(index) + " ";
                 current = index;

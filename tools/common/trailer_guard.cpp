@@ -12,8 +12,8 @@ using reader::classic::accessBytesConsistent;
 using reader::classic::isSectorTrailer;
 using reader::classic::kAccessOffset;
 using reader::classic::kBlockSize;
+using reader::classic::kKeySize;
 using reader::classic::sectorOfBlock;
-constexpr std::size_t kKeySize = 6;
 constexpr std::size_t kAccessSize = 4;  // three access bytes and the general-purpose byte
 constexpr std::size_t kWriteHeader = 3 + kKeySize;  // mode, count, first block, key
 }  // namespace

@@ -32,7 +32,7 @@ constexpr int kWriteOneWaitMs = 380;
 constexpr int kWriteAllWaitMs = 360;
 constexpr int kPumpsPerPass = 1;
 constexpr std::uint8_t kDeviceAddress = 0x00;
-constexpr std::size_t kKeyDigits = 2 * 6;  // a key is 6 bytes
+constexpr std::size_t kKeyDigits = 2 * reader::classic::kKeySize;
 const QString kAll = "ALL";
 
 // Where the trailer's fields stand in the reply text of a read (two digits a byte).
