@@ -1,20 +1,13 @@
 # Small helpers shared by the areas' CMakeLists.
 
-# reader_add_subdirectories(<folder>... [OPTIONAL <folder>...]): adds the named subfolders; a
-# listed folder without a CMakeLists.txt stops the configuration. OPTIONAL ones are added
-# when they exist (areas that other branches bring in).
+# reader_add_subdirectories(<folder>...): adds the named subfolders; a folder without a
+# CMakeLists.txt stops the configuration, so no library or suite drops out unseen.
 function(reader_add_subdirectories)
-  cmake_parse_arguments(arg "" "" "OPTIONAL" ${ARGN})
-  foreach(child ${arg_UNPARSED_ARGUMENTS})
+  foreach(child ${ARGN})
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       message(FATAL_ERROR "No CMakeLists.txt in ${CMAKE_CURRENT_SOURCE_DIR}/${child}")
     endif()
     add_subdirectory(${child})
-  endforeach()
-  foreach(child ${arg_OPTIONAL})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
   endforeach()
 endfunction()
 
@@ -81,4 +74,19 @@ function(reader_add_gtest target)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${arg_LABELS}" ENVIRONMENT "${arg_ENVIRONMENT}")
   endif()
+endfunction()
+
+# function_add_library(<target> [LINK_FIRST <library>...]): the function library from its
+# operations and, on Windows, the COM server of automation/com, exporting what function.def
+# names. LINK_FIRST libraries are searched before the others, so that a test build can put its
+# own HID bus in place of the system's.
+function(function_add_library target)
+  cmake_parse_arguments(arg "" "" "LINK_FIRST" ${ARGN})
+  add_library(${target} SHARED)
+  target_link_libraries(${target} PRIVATE ${arg_LINK_FIRST} function_operations)
+  if(WIN32)
+    target_link_libraries(${target} PRIVATE reader_automation_com)
+  endif()
+  file(RELATIVE_PATH def ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/operations/function/function.def)
+  reader_export_library(${target} DEF ${def} WINDOWS_NAME function)
 endfunction()
