@@ -58,11 +58,31 @@ function(reader_export_library target)
   endif()
 endfunction()
 
-# reader_add_gtest(<target> [LABELS ...] [ENVIRONMENT ...]): registers a GoogleTest
-# executable with CTest. Native suites are split per test case; a Windows suite runs as
-# one CTest test under wine64.
-function(reader_add_gtest target)
-  cmake_parse_arguments(arg "" "" "LABELS;ENVIRONMENT" ${ARGN})
+# reader_add_test(<target> SOURCES <file>... [LIBRARIES <library>...] [DEFINITIONS <name=value>...]
+#                 [DEPENDS <target>...] [LABELS <label>...] [ENVIRONMENT <VAR=value>...] [OWN_MAIN])
+# declares a GoogleTest suite: the executable from SOURCES, linked with LIBRARIES, the shared
+# test helpers and GoogleTest's main (OWN_MAIN: a source brings its own main), built after
+# DEPENDS (what it loads at run time), and registered with CTest. A native suite is split per
+# test case, and a case that calls GTEST_SKIP shows as skipped in CTest's summary; a Windows
+# suite runs as one CTest test under wine64.
+function(reader_add_test target)
+  cmake_parse_arguments(arg "OWN_MAIN" "" "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;LABELS;ENVIRONMENT" ${ARGN})
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_SOURCES)
+    message(FATAL_ERROR "reader_add_test(${target}): SOURCES are required; unknown: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  add_executable(${target} ${arg_SOURCES})
+  if(arg_OWN_MAIN)
+    set(gtest GTest::gtest)
+  else()
+    set(gtest GTest::gtest_main)
+  endif()
+  target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} reader_test_support ${gtest})
+  if(arg_DEFINITIONS)
+    target_compile_definitions(${target} PRIVATE ${arg_DEFINITIONS})
+  endif()
+  if(arg_DEPENDS)
+    add_dependencies(${target} ${arg_DEPENDS})
+  endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS "wine;${arg_LABELS}")
