@@ -23,7 +23,7 @@ std::string commandOf(const std::string& frame) { return frame.size() < 10 ? std
 
 }  // namespace
 
-class HiddenPages : public Workbench {
+class HiddenPages : public CardbenchTest {
 protected:
     void placeOnly(const char* card)
     {

@@ -32,7 +32,7 @@ QString newKeyA(int n) { return QStringLiteral("A0 A1 A2 A3 A4 %1").arg(n, 2, 16
 
 }  // namespace
 
-class KeyChange : public Workbench {
+class KeyChange : public CardbenchTest {
 protected:
     // Reads the sector's first block with Key A through the workbench's own exchange; the status.
     std::string readSectorWith(int sector, const QString& key)

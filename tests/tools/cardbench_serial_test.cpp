@@ -49,11 +49,11 @@ TEST(CardReports, WholeSplitJoinedAndStray)
 
 }  // namespace
 
-class SerialSide : public Workbench {
+class SerialSide : public CardbenchTest {
 protected:
     void SetUp() override
     {
-        Workbench::SetUp();
+        CardbenchTest::SetUp();
         linePath = QString::fromStdString(simControl("serial open"));
         ASSERT_FALSE(linePath.isEmpty());
     }

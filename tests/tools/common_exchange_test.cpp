@@ -1,5 +1,5 @@
 // The exchange through the simulated usb library, the reply rules, and the waits.
-#include "tools/common/usb_exchange.h"
+#include "tools/common/reader_exchange.h"
 #include "tools/common/waits.h"
 
 #include "sim_reader.h"
@@ -75,7 +75,7 @@ protected:
 
     ExchangeTexts texts{"no device", "no library", "too long", "sent ", "received "};
     QStringList lines;
-    UsbExchange exchange{texts, [this](const QString& line) { lines << line; }};
+    ReaderExchange exchange{texts, [this](const QString& line) { lines << line; }};
 };
 
 TEST_F(ToolExchange, SendsTheFrameAndKeepsTheReply)

@@ -32,7 +32,7 @@ tools::ExchangeTexts exchangeTexts()
 
 }  // namespace
 
-Workbench::Workbench(LogPane& log)
+Workbench::Workbench(WorkbenchLogPane& log)
     : log_(log), exchange_(exchangeTexts(), [this](const QString& line) { log_.addLine(line); })
 {
 }

@@ -3,7 +3,7 @@
 // the frames (setadd), the loop wait time (Edit22) and the log pane.
 #pragma once
 
-#include "tools/common/usb_exchange.h"
+#include "tools/common/reader_exchange.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,7 @@ class QLineEdit;
 
 namespace cardbench {
 
-class LogPane;
+class WorkbenchLogPane;
 
 // A result line: label, then reply bytes first..last of ReplyHex.
 struct ResultLine {
@@ -49,7 +49,7 @@ Operation haltOperation();
 
 class Workbench {
 public:
-    explicit Workbench(LogPane& log);
+    explicit Workbench(WorkbenchLogPane& log);
 
     // Send: frames the command text for the address in setadd and exchanges it.
     tools::SendOutcome send(const QString& commandText);
@@ -80,7 +80,7 @@ public:
     void report(const Operation& operation);
 
     void log(const QString& line);
-    LogPane& logPane() { return log_; }
+    WorkbenchLogPane& logPane() { return log_; }
 
     // The address combo setadd (its text is the address of every frame).
     void setAddressSelector(QComboBox* selector) { addressSelector_ = selector; }
@@ -106,8 +106,8 @@ public:
 private:
     std::uint8_t address() const;
 
-    LogPane& log_;
-    tools::UsbExchange exchange_;
+    WorkbenchLogPane& log_;
+    tools::ReaderExchange exchange_;
     QComboBox* addressSelector_ = nullptr;
     QLineEdit* loopWaitEdit_ = nullptr;
     bool loopsEnded_ = false;

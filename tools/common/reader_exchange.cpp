@@ -1,4 +1,4 @@
-#include "tools/common/usb_exchange.h"
+#include "tools/common/reader_exchange.h"
 
 #include "tools/common/frame_text.h"
 
@@ -44,14 +44,14 @@ std::optional<ReplyText> replyFromRead(std::span<const std::uint8_t> bytesRead)
     return ReplyText{bytesToHex(frame), intact};
 }
 
-UsbExchange::UsbExchange(ExchangeTexts texts, LogLine log) : texts_(std::move(texts)), log_(std::move(log)) {}
+ReaderExchange::ReaderExchange(ExchangeTexts texts, LogLine log) : texts_(std::move(texts)), log_(std::move(log)) {}
 
-void UsbExchange::log(const QString& line) const
+void ReaderExchange::log(const QString& line) const
 {
     if (!line.isEmpty() && log_) log_(line);
 }
 
-SendOutcome UsbExchange::send(std::uint8_t address, std::string_view commandText)
+SendOutcome ReaderExchange::send(std::uint8_t address, std::string_view commandText)
 {
     std::optional<std::string> frame = frameText(address, commandText);
     if (!frame) {
@@ -62,7 +62,7 @@ SendOutcome UsbExchange::send(std::uint8_t address, std::string_view commandText
     return sendHex(*frame);
 }
 
-SendOutcome UsbExchange::sendHex(std::string_view frameText)
+SendOutcome ReaderExchange::sendHex(std::string_view frameText)
 {
     reply_ = {};
     std::string digits = reader::keepHexDigits(frameText);
@@ -95,7 +95,7 @@ SendOutcome UsbExchange::sendHex(std::string_view frameText)
     return SendOutcome::Exchanged;
 }
 
-bool UsbExchange::replaceReplyTail(std::string_view tail, std::string_view replacement)
+bool ReaderExchange::replaceReplyTail(std::string_view tail, std::string_view replacement)
 {
     if (!reply_.hex.ends_with(tail)) return false;
     reply_.hex.resize(reply_.hex.size() - tail.size());

@@ -47,11 +47,11 @@ enum class SendOutcome {
     Exchanged, // sent and read; replyHex() holds the reply, or is empty when none came
 };
 
-class UsbExchange {
+class ReaderExchange {
 public:
     using LogLine = std::function<void(const QString&)>;
 
-    UsbExchange(ExchangeTexts texts, LogLine log);
+    ReaderExchange(ExchangeTexts texts, LogLine log);
 
     // Send: frames the command text for `address` and exchanges it.
     SendOutcome send(std::uint8_t address, std::string_view commandText);
