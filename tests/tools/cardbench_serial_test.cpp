@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 using namespace tools_test;
 
 namespace {
@@ -132,13 +135,71 @@ TEST_F(SerialSide, SplitReportsWaitForTheirIdAndStrayBytesBlockNothing)
     EXPECT_EQ(lines.first(), u8("读序列号成功   T"));
 }
 
+// Card reports are assembled apart from the exchange's reply: half a report that arrives while
+// the inventory waits for a reply that does not come neither ends that wait nor is taken for a
+// reply, and the rest of it completes the report.
+TEST_F(SerialSide, AReportArrivingDuringAWaitLeavesTheExchangeAlone)
+{
+    openLine();
+    for (const char* mode : {"RadioButton3", "RadioButton19"}) {
+        SCOPED_TRACE(mode);
+        click(mode);
+        simControl("script readnothing");
+        after(200, [] { simControl("serial send 02 01"); });
+        QElapsedTimer clock;
+        clock.start();
+        click("Button37");  // the ISO 15693 inventory: 1000 ms
+        EXPECT_GE(clock.elapsed(), 1000);
+        EXPECT_EQ(newLogLines(), QStringList({u8("通讯错误，没有接收到数据..   T"), ""}));
+        simControl("serial send A1 B2 C3 D4");
+        const bool reports = std::string(mode) == "RadioButton19";
+        EXPECT_EQ(linesWithin(3, reports ? 5000 : 300),
+                  reports ? report("检测到S50/S70卡", "卡的ID号码为： A1B2C3D4") : QStringList());
+    }
+}
+
+// Bytes that come in on the serial line while a reply is read stay out of its result lines:
+// a field ends with the reply's last data byte.
+TEST_F(SerialSide, ResultLinesCarryTheReplysDataBytesOnly)
+{
+    openLine();
+    struct Case {
+        const char* card;
+        const char* button;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"iso15693 0102030405060708", "Button38", {"操作成功   T", "标志位为：00", "读卡返回数据为：%5--1%", ""}},
+        {"iso15693 0102030405060708", "Button49", {"操作成功   T", "标志位为：05", "块安全位状态为：%5--1%", ""}},
+        {"iso15693 0102030405060708", "Button48",
+         {"操作成功   T", "  Flags值为： 00", "  INFO Flags值为： 0F", "  卡UID值为： 0102030405060708",
+          "  DSFID值为： %14-14%", "  AFI值为： %15-15%", "  Other fields值为： %16--1%", ""}},
+        {"iso15693 0102030405060708", "Button37",
+         {"操作成功   T", "域内的卡片数量为：01", "域内的卡片数据为：%5--1%", "第1张卡卡号为：08 07 06 05 04 03 02 01 ",
+          "", ""}},
+        {"typeb", "Button31", {"操作成功   T", "", "卡片复位数据的长度为:50", "返回操作后的数据为:%5--1%", ""}},
+        {"typeb", "Button36", {"操作成功   T", "操作后的数据串为：%4--1%", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        simControl("field empty");
+        simControl(std::string("field add ") + c.card);
+        newLogLines();
+        // The bytes wait on the line until the reply's wait handles events.
+        simControl("serial send 02 01 A1 B2");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        click(c.button);
+        const QString reply = QString::fromStdString(simControl("last reply"));
+        EXPECT_EQ(newLogLines(), expectedLines(c.lines, reply));
+    }
+}
+
 TEST_F(SerialSide, ReadWriteModeLogsNothingDebugModeLogsTheBytes)
 {
     openLine();
-    // Read/write mode: the bytes only join the reply text.
+    // Read/write mode: the bytes are passed over; they do not join the exchange's reply.
     simControl("serial send 02 01 A1 B2 C3 D4");
-    const std::string& reply = window->workbench().replyHex();
-    QTRY_VERIFY_WITH_TIMEOUT(reply.find("0201A1B2C3D4") != std::string::npos, 5000);
+    QTest::qWait(300);
+    EXPECT_TRUE(window->workbench().reply().empty());
     EXPECT_EQ(newLogLines(), QStringList());
 
     // Each receive event is one line; the line may deliver the bytes in more than one.
