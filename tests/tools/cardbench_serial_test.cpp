@@ -5,6 +5,8 @@
 
 #include "tools/cardbench/pages/card_report.h"
 
+#include "protocol/hex_text.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -22,7 +24,7 @@ using namespace tools_test;
 
 namespace {
 
-// The report decoder on its own: what it finds and how much of the text it takes.
+// The report decoder on its own: what it finds and how many bytes it takes.
 TEST(CardReports, WholeSplitJoinedAndStray)
 {
     struct Case {
@@ -30,21 +32,26 @@ TEST(CardReports, WholeSplitJoinedAndStray)
         std::vector<std::string> ids;  // type code + id of each report found
         std::size_t consumed;
     } cases[] = {
-        {"0201A1B2C3D4", {"01A1B2C3D4"}, 12},
+        {"0201A1B2C3D4", {"01A1B2C3D4"}, 6},
         {"0201A1B2", {}, 0},              // the id is still to come
         {"02", {}, 0},                    // the type too
         {"0201", {}, 0},
-        {"7F0201A1B2C3D4", {"01A1B2C3D4"}, 14},
-        {"0207AABB0205", {}, 8},          // unknown type 07: passed over up to the next start
-        {"0202041122334455660204", {"0204112233445566"}, 18},
+        {"7F0201A1B2C3D4", {"01A1B2C3D4"}, 7},
+        {"0207AABB0205", {}, 4},          // unknown type 07: passed over up to the next start
+        {"0202041122334455660204", {"0204112233445566"}, 9},
         {"0203413000100204" "0123456789ABCDEF" "02050102030405060708",
-         {"0341300010", "040123456789ABCDEF", "050102030405060708"}, 52},
-        {"FFFF", {}, 4},
+         {"0341300010", "040123456789ABCDEF", "050102030405060708"}, 26},
+        {"FFFF", {}, 2},
     };
     for (const Case& c : cases) {
-        const auto decoded = cardbench::decodeCardReports(c.hex);
+        const std::vector<std::uint8_t> received = reader::hexPairsToBytes(c.hex);
+        const auto decoded = cardbench::decodeCardReports(received);
         std::vector<std::string> ids;
-        for (const auto& r : decoded.reports) ids.push_back(std::string(r.type->code) + r.id);
+        for (const auto& r : decoded.reports) {
+            std::string id;
+            reader::appendHex(id, r.type->code);
+            ids.push_back(id + reader::bytesToHex(r.id));
+        }
         EXPECT_EQ(ids, c.ids) << c.hex;
         EXPECT_EQ(decoded.consumed, c.consumed) << c.hex;
     }
