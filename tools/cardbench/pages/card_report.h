@@ -21,7 +21,7 @@ const CardReportType* cardReportType(std::uint8_t code);
 
 struct CardReport {
     const CardReportType* type;
-    std::span<const std::uint8_t> id;  // type->idBytes bytes of the decoded text
+    std::span<const std::uint8_t> id;  // type->idBytes bytes, within the bytes decoded
 };
 
 struct DecodedCardReports {
