@@ -9,16 +9,17 @@
 namespace reader::automation::com {
 namespace {
 
-// A string's text in the system's 8-bit code page; a null string is the empty text.
+// An in-going text as the core reads it. Only ASCII characters can be digits, and every code
+// page keeps them as they are; any other character becomes '?', which the core refuses. The
+// code page is not asked: its best-fit mapping would turn look-alikes (a full-width 1, an
+// accented A) into digits. A null string is the empty text.
 std::string Narrow(BSTR text)
 {
-    std::string narrow;
-    UINT length = text ? ::SysStringLen(text) : 0;
-    if (length == 0 || length > INT_MAX) return narrow;
-    int size = ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return narrow;
-    narrow.resize(static_cast<std::size_t>(size));
-    ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), narrow.data(), size, nullptr, nullptr);
+    const UINT length = text ? ::SysStringLen(text) : 0;
+    std::string narrow(length, '?');
+    for (UINT i = 0; i < length; ++i) {
+        if (text[i] < 0x80) narrow[i] = static_cast<char>(text[i]);
+    }
     return narrow;
 }
 

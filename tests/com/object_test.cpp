@@ -372,6 +372,34 @@ TEST_F(ReadWriteObject, InvokeTakesVariablesByReference)
     dispatch->Release();
 }
 
+// A text is read on its own characters: a look-alike of a digit (full-width, accented) is
+// refused with 10 like any other character, whatever the code page would narrow it to. The
+// same text in ASCII goes on to look for the reader, and finds none here.
+TEST_F(ReadWriteObject, LookAlikeDigitsAreRefused)
+{
+    for (const wchar_t* text : {L"\xFF11\xFF12", L"\xFF21\xFF22", L"\x0100" L"B", L"0\xFF10", L"\x00BD" L"1"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(text)));
+        BSTR data = ::SysAllocString(text);
+        LONG result = -1;
+        EXPECT_EQ(object->WriteUserData(30, 1, &data, &result), S_OK);
+        EXPECT_EQ(result, 10);
+        EXPECT_EQ(::SysStringLen(data), 0u);
+        ::SysFreeString(data);
+
+        BSTR uid = ::SysAllocString((std::wstring(L"010203040506") + text).c_str());
+        BSTR block = nullptr;
+        EXPECT_EQ(object->ISO15693_Read(0x22, 0, 1, uid, &block, &result), S_OK);
+        EXPECT_EQ(result, 10);
+        ::SysFreeString(block);
+        ::SysFreeString(uid);
+    }
+    BSTR ascii = ::SysAllocString(L"12");
+    LONG result = -1;
+    EXPECT_EQ(object->WriteUserData(30, 1, &ascii, &result), S_OK);
+    EXPECT_EQ(result, 800018);
+    ::SysFreeString(ascii);
+}
+
 TEST_F(ReadWriteObject, NullOutPointersAreRefused)
 {
     BSTR text = nullptr;
