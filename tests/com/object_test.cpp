@@ -25,7 +25,7 @@ HMODULE Library()
 template <class Function>
 Function Entry(const char* name)
 {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(Library(), name)));
+    return Export<Function>(Library(), name);
 }
 
 HRESULT CanUnloadNow() { return Entry<HRESULT(STDAPICALLTYPE*)()>("DllCanUnloadNow")(); }
@@ -34,41 +34,6 @@ HRESULT ClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
     return Entry<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>("DllGetClassObject")(clsid, iid, object);
 }
-
-// A plain COM object for the tests' side: a sink, a site, an outer object. It answers
-// IUnknown and `answers`, counts its references and the calls its IDispatch receives.
-class TestObject final : public IDispatch {
-public:
-    explicit TestObject(const IID& answers = IID_IUnknown) : answers_(answers) {}
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
-    {
-        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, answers_)) {
-            AddRef();
-            *object = static_cast<IDispatch*>(this);
-            return S_OK;
-        }
-        if (inner && !::IsEqualIID(iid, IID_IUnknown)) return inner->QueryInterface(iid, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
-    STDMETHODIMP_(ULONG) Release() override { return --references; }
-    STDMETHODIMP GetTypeInfoCount(UINT*) override { return ++calls, E_NOTIMPL; }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return ++calls, E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return ++calls, E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return ++calls, E_NOTIMPL;
-    }
-
-    ULONG references = 1;  // the test's own
-    int calls = 0;
-    IUnknown* inner = nullptr;  // when this object aggregates one
-
-private:
-    IID answers_;
-};
 
 class ReadWriteObject : public ::testing::Test {
 protected:
