@@ -37,31 +37,22 @@ HMODULE FaultLibrary()
 
 HRESULT CanUnloadNow() { return Export<HRESULT(STDAPICALLTYPE*)()>(FaultLibrary(), "DllCanUnloadNow")(); }
 
-// MF_Read through IDispatch::Invoke with the key and the block as variables by reference,
-// as VBScript passes them; S_OK only with a whole result.
-HRESULT InvokeRead(IDispatch& dispatch)
+// MF_Select through IDispatch::Invoke with the serial number as a variable by reference, as
+// VBScript passes it; S_OK only with a whole result.
+HRESULT InvokeSelect(IDispatch& dispatch)
 {
-    VARIANT key, block, result;
-    ::VariantInit(&key);
-    ::VariantInit(&block);
+    VARIANT serial, result;
+    ::VariantInit(&serial);
     ::VariantInit(&result);
-    key.vt = VT_BSTR;
-    key.bstrVal = ::SysAllocString(L"FFFFFFFFFFFF");
-    VARIANT args[5];
-    for (auto& a : args) ::VariantInit(&a);
-    args[0].vt = VT_BYREF | VT_VARIANT;
-    args[0].pvarVal = &block;
-    args[1].vt = VT_BYREF | VT_VARIANT;
-    args[1].pvarVal = &key;
-    args[2].vt = args[3].vt = args[4].vt = VT_I4;
-    args[2].lVal = 1;
-    args[3].lVal = 4;
-    args[4].lVal = 0;
-    DISPPARAMS params{args, nullptr, 5, 0};
-    HRESULT hr = dispatch.Invoke(16, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-    if (hr == S_OK && (result.vt != VT_I4 || key.vt != VT_BSTR || block.vt != VT_BSTR)) hr = E_FAIL;
-    ::VariantClear(&key);
-    ::VariantClear(&block);
+    serial.vt = VT_BSTR;
+    serial.bstrVal = ::SysAllocString(L"A1B2C3D4");
+    VARIANT argument;
+    argument.vt = VT_BYREF | VT_VARIANT;
+    argument.pvarVal = &serial;
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    HRESULT hr = dispatch.Invoke(14, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    if (hr == S_OK && (result.vt != VT_I4 || serial.vt != VT_BSTR)) hr = E_FAIL;
+    ::VariantClear(&serial);
     ::VariantClear(&result);
     return hr;
 }
@@ -97,11 +88,11 @@ TEST_F(AllocationFailure, InvokeReportsOutOfMemoryAndTheNextCallWorks)
 {
     IReadWrite* object = NewObject();
     ASSERT_NE(object, nullptr);
-    ASSERT_EQ(InvokeRead(*object), S_OK);  // the type information is loaded now
+    ASSERT_EQ(InvokeSelect(*object), S_OK);  // the type information is loaded now
     FailAllocation(1);
-    EXPECT_EQ(InvokeRead(*object), E_OUTOFMEMORY);
+    EXPECT_EQ(InvokeSelect(*object), E_OUTOFMEMORY);
     EXPECT_FALSE(NoneFailed());
-    EXPECT_EQ(InvokeRead(*object), S_OK);
+    EXPECT_EQ(InvokeSelect(*object), S_OK);
     object->Release();
 }
 
@@ -126,7 +117,7 @@ TEST_F(AllocationFailure, NoCallLetsItOut)
              if (info) info->Release();
              return hr;
          }},
-        {"Invoke", [](IReadWrite& o) { return InvokeRead(o); }},
+        {"Invoke", [](IReadWrite& o) { return InvokeSelect(o); }},
         {"MF_Read",
          [](IReadWrite& o) {
              BSTR key = ::SysAllocString(L"FFFFFFFFFFFF");
