@@ -2,7 +2,7 @@
 # Runs a Windows program under wine in the build tree's private prefix: 64-bit programs
 # under wine64 in build/wineprefix (WINEPREFIX elsewhere), 32-bit ones, when called as
 # wine32-run.sh, under 32-bit wine in build/wineprefix32 (WINEPREFIX32 elsewhere); the two
-# share nothing.
+# share nothing. `wine-run.sh --prefix` names the prefix.
 here=$(cd "$(dirname "$0")/.." && pwd)
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -12,7 +12,9 @@ if [ "$(basename "$0")" = wine32-run.sh ]; then
     exit 77
   fi
   export WINEPREFIX=${WINEPREFIX32:-$here/build/wineprefix32} WINEARCH=win32
+  [ "${1:-}" = --prefix ] && { echo "$WINEPREFIX"; exit 0; }
   exec /usr/lib/wine/wine "$@"
 fi
 export WINEPREFIX=${WINEPREFIX:-$here/build/wineprefix}
+[ "${1:-}" = --prefix ] && { echo "$WINEPREFIX"; exit 0; }
 exec /usr/lib/wine/wine64 "$@"
