@@ -10,6 +10,7 @@ set(READER_LINUX_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/linux CACHE PATH
 set(reader_sim ${READER_LINUX_BUILD_DIR}/bin/reader-sim)
 set(examples ${PROJECT_SOURCE_DIR}/examples)
 set(run ${CMAKE_CURRENT_SOURCE_DIR}/run_example.sh)
+math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
 
 # usb.dll with the virtual reader as its HID bus (its systemHidBus comes first).
 add_library(sim_usb_dll MODULE ${PROJECT_SOURCE_DIR}/usb_over_hid/usb_library.cpp)
@@ -50,3 +51,13 @@ if(TARGET function_sim_library)
 endif()
 set_tests_properties(${tests} PROPERTIES LABELS "wine;examples"
   ENVIRONMENT WINE_RUN=${CMAKE_CROSSCOMPILING_EMULATOR} SKIP_RETURN_CODE 77)
+
+# The SDK archive, unpacked and used as a Windows programmer would.
+add_test(NAME windows_archive
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_archive_test.sh ${CMAKE_BINARY_DIR} ${bits}
+    ${CMAKE_CROSSCOMPILING_EMULATOR} ${examples} ${run} ${reader_sim}
+    ${PROJECT_SOURCE_DIR}/tests/com/run_script_client.sh ${PROJECT_SOURCE_DIR}/tests/com/readme_example.vbs
+    ${CMAKE_CURRENT_SOURCE_DIR}/readme_example_no_reader.expected)
+# It registers the same COM class as the COM tests.
+set_tests_properties(windows_archive PROPERTIES LABELS "wine;examples;install" SKIP_RETURN_CODE 77
+  RESOURCE_LOCK com_registration)
