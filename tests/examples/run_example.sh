@@ -28,7 +28,7 @@ if [ -n "$wine" ]; then
     [ -x "$reader_sim" ] || { echo "no $reader_sim: build the linux preset first"; exit 77; }
   fi
   run=("$wine" "$work/example.exe")
-  comport=$("$wine" --prefix)/dosdevices/com$((100 + $$ % 150))
+  dosdevices=$("$wine" --prefix)/dosdevices
 else
 case $kind in
 serial)
@@ -62,13 +62,20 @@ expect() {  # expect <exit status> <pattern>...
     for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.05; done
     port=("$(head -n1 "$work/sim.out")" 9600)
     if [ -n "$wine" ]; then
-      ln -sfn "${port[0]}" "$comport"
+      # A COM port of our own: the first free name from one that depends on the process.
+      for i in $(seq 0 149); do
+        comport=$dosdevices/com$((100 + ($$ + i) % 150))
+        ln -s "${port[0]}" "$comport" 2>/dev/null && break
+        comport=
+      done
+      [ -n "$comport" ] || { echo "** no free COM port in $dosdevices"; fail=1; return; }
       port=("\\\\.\\COM${comport##*com}" 9600)
     fi
   fi
   "${run[@]}" "${port[@]}" 2>&1 | tr -d '\r' >"$work/out"
   local got=${PIPESTATUS[0]}
   if [ -n "${sim_pid:-}" ]; then kill "$sim_pid"; wait "$sim_pid" 2>/dev/null; sim_pid=; fi
+  if [ -n "${comport:-}" ]; then rm -f "$comport"; comport=; fi
   cat "$work/out"
   [ "$got" = "$want" ] || { echo "** exit status $got, expected $want"; fail=1; }
   for pattern in "$@"; do
