@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -45,6 +46,12 @@ struct WindowsBuild {
     const char* prefixVariable;
     const char* prefixDefault;
 };
+
+// Test names and messages show the build's name.
+void PrintTo(const WindowsBuild& build, std::ostream* out)
+{
+    *out << build.name;
+}
 
 fs::path fromEnvironment(const char* variable, const char* fallback)
 {
