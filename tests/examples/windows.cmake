@@ -1,15 +1,10 @@
-# Windows builds: the examples compiled as plain C against the public headers and linked
-# through the import libraries, run under wine (32-bit wine for the win32 tree) against the
-# virtual reader; and the test of the SDK archive as a Windows programmer gets it. The
-# serial runs take the virtual reader's program from the Linux build tree.
-if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  return()
-endif()
+# Windows builds: the examples, linked through the import libraries, run under wine (32-bit
+# wine for the win32 tree) against the virtual reader; and the test of the SDK archive as a
+# Windows programmer gets it. The serial runs take the virtual reader's program from the
+# Linux build tree.
 set(READER_LINUX_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/linux CACHE PATH
   "The linux preset's build tree (its reader-sim serves the serial runs)")
 set(reader_sim ${READER_LINUX_BUILD_DIR}/bin/reader-sim)
-set(examples ${PROJECT_SOURCE_DIR}/examples)
-set(run ${CMAKE_CURRENT_SOURCE_DIR}/run_example.sh)
 math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
 
 # usb.dll with the virtual reader as its HID bus (its systemHidBus comes first).
@@ -21,23 +16,6 @@ reader_export_library(sim_usb_dll DEF ${usb_def} HEADER usb.h WINDOWS_NAME usb)
 set_target_properties(sim_usb_dll PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/sim
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/sim)
-
-set(entries "tavi_serial_example|tavi" "tavi_usb_example|tavi_usb")
-if(TARGET function_library)
-  list(APPEND entries "function_example|function_library")
-endif()
-foreach(entry IN LISTS entries)
-  string(REPLACE "|" ";" entry "${entry}")
-  list(GET entry 0 example)
-  list(GET entry 1 library)
-  add_executable(${example} ${examples}/${example}.c)
-  target_include_directories(${example} PRIVATE ${PROJECT_SOURCE_DIR}/include)
-  # The library's import library, as a host program links it.
-  target_link_libraries(${example} PRIVATE ${library})
-  set_target_properties(${example} PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  target_compile_options(${example} PRIVATE -pedantic-errors -Werror)
-endforeach()
 
 add_test(NAME example_tavi_serial COMMAND ${run} serial $<TARGET_FILE:tavi_serial_example> ${reader_sim}
   $<TARGET_FILE:tavi>)
