@@ -20,13 +20,15 @@ function(reader_platform_file var posix windows)
   endif()
 endfunction()
 
-# reader_export_library(<target> DEF <file.def> [WINDOWS_NAME <name>] [WINDOWS_FOLDER <folder>]):
-# exactly the names of the .def file are exported. On Windows the .def gives names and
-# ordinals, undecorated (on 32-bit the names resolve to their stdcall symbols), and the DLL
-# goes to bin/<folder>. Elsewhere a version script made from the same .def keeps everything
-# else inside, and no symbol may stay undefined.
+# reader_export_library(<target> DEF <file.def> HEADER <public header> [WINDOWS_NAME <name>]
+# [WINDOWS_FOLDER <folder>]): exactly the names of the .def file are exported. On Windows the
+# .def gives names and ordinals, undecorated (on 32-bit the names resolve to their stdcall
+# symbols), the DLL goes to bin/<folder>, and its import libraries, made from the header
+# (reader_import_libraries), to lib/static/<folder>. Elsewhere a version script made from the same
+# .def keeps everything else inside, and no symbol may stay undefined, except in the fuzz
+# build, whose libraries take the sanitizer runtimes from the fuzzer that loads them.
 function(reader_export_library target)
-  cmake_parse_arguments(arg "" "DEF;WINDOWS_NAME;WINDOWS_FOLDER" "" ${ARGN})
+  cmake_parse_arguments(arg "" "DEF;HEADER;WINDOWS_NAME;WINDOWS_FOLDER" "" ${ARGN})
   set(def ${CMAKE_CURRENT_SOURCE_DIR}/${arg_DEF})
   if(WIN32)
     target_sources(${target} PRIVATE ${def})
@@ -39,6 +41,7 @@ function(reader_export_library target)
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${arg_WINDOWS_FOLDER}
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${arg_WINDOWS_FOLDER}
       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/static/${arg_WINDOWS_FOLDER})
+    reader_import_libraries(${target} DEF ${def} HEADER ${arg_HEADER})
   else()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
     file(STRINGS ${def} lines)
@@ -53,9 +56,25 @@ function(reader_export_library target)
     endforeach()
     set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
     file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global:\n${globals}  local:\n    *;\n};\n" @ONLY)
-    target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map} $<$<NOT:$<BOOL:${READER_FUZZ}>>:-Wl,--no-undefined>)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
   endif()
+endfunction()
+
+# reader_import_libraries(<target> DEF <file.def> HEADER <public header>): after each link of
+# the DLL, its ARCHIVE_OUTPUT_DIRECTORY gets lib<name>.dll.a (MinGW; in place of the linker's
+# own) and <name>.lib (Microsoft's linker), made by cmake/import-library.cmake. On 32-bit
+# Windows they resolve the stdcall names that a compiler asks for through the header
+# (_Name@N) to the undecorated exports; the @N come from the compiler itself.
+function(reader_import_libraries target)
+  cmake_parse_arguments(arg "" "DEF;HEADER" "" ${ARGN})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DDEF=${arg_DEF} -DHEADER=${PROJECT_SOURCE_DIR}/include/${arg_HEADER}
+      -DNAME=$<TARGET_FILE_BASE_NAME:${target}> -DOUT=$<TARGET_PROPERTY:${target},ARCHIVE_OUTPUT_DIRECTORY>
+      -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${target}_import -DCC=${CMAKE_C_COMPILER}
+      -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL} -DPOINTER_SIZE=${CMAKE_SIZEOF_VOID_P}
+      -P ${PROJECT_SOURCE_DIR}/cmake/import-library.cmake
+    VERBATIM)
 endfunction()
 
 # reader_add_test(<target> SOURCES <file>... [LIBRARIES <library>...] [DEFINITIONS <name=value>...]
@@ -85,7 +104,8 @@ function(reader_add_test target)
   endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES LABELS "wine;${arg_LABELS}")
+    # The emulator exits 77 where the machine cannot run the target's programs.
+    set_tests_properties(${target} PROPERTIES LABELS "wine;${arg_LABELS}" SKIP_RETURN_CODE 77)
     if(arg_ENVIRONMENT)
       set_tests_properties(${target} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
     endif()
@@ -108,5 +128,5 @@ function(function_add_library target)
     target_link_libraries(${target} PRIVATE reader_automation_com)
   endif()
   file(RELATIVE_PATH def ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/operations/function/function.def)
-  reader_export_library(${target} DEF ${def} WINDOWS_NAME function)
+  reader_export_library(${target} DEF ${def} HEADER function.h WINDOWS_NAME function)
 endfunction()

@@ -1,4 +1,4 @@
-// Runs under wine64: loads the Windows tavi.dll and makes one exchange of each kind of
+// Runs under wine: loads the Windows tavi.dll and makes one exchange of each kind of
 // result on a COM port that the driving test has mapped to a pty. Prints one line per
 // step: name, result and the bytes copied, in hexadecimal.
 #include "include/tavi.h"

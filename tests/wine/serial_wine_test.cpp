@@ -1,5 +1,6 @@
-// Drives the Win32 serial backend for real: the win64 build of tavi.dll runs under wine64
-// on a COM port of the wine prefix that points at the virtual reader's pty.
+// Drives the Win32 serial backend for real: the win64 build of tavi.dll runs under wine64,
+// and the shipped 32-bit build under 32-bit wine, on a COM port of the wine prefix that
+// points at the virtual reader's pty.
 #include "protocol/frame.h"
 #include "sim/pty_peer.h"
 #include "sim/virtual_reader.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -35,18 +37,44 @@ std::string windowsPath(const fs::path& path)
     return s;
 }
 
+// One Windows build: where it is, the wine that runs it and that wine's prefix, each
+// overridable through the environment.
+struct WindowsBuild {
+    const char* name;
+    const char* dirVariable;
+    const char* dirDefault;
+    const char* wine;
+    const char* prefixVariable;
+    const char* prefixDefault;
+};
+
+// Test names and messages show the build's name.
+void PrintTo(const WindowsBuild& build, std::ostream* out)
+{
+    *out << build.name;
+}
+
+fs::path fromEnvironment(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    return value && *value ? value : fallback;
+}
+
+class SerialUnderWine : public ::testing::TestWithParam<WindowsBuild> {};
+
 }  // namespace
 
-TEST(SerialUnderWine, EachKindOfResult)
+TEST_P(SerialUnderWine, EachKindOfResult)
 {
-    const char* dirEnv = std::getenv("TAVI_WIN64_DIR");
-    fs::path win64 = dirEnv ? dirEnv : TAVI_WIN64_DIR_DEFAULT;
-    fs::path client = win64 / "bin" / "serial_wine_client.exe";
-    fs::path dll = win64 / "bin" / "serial" / "tavi.dll";
-    const char* prefixEnv = std::getenv("WINEPREFIX");
-    fs::path prefix = prefixEnv ? prefixEnv : TAVI_WINEPREFIX_DEFAULT;
-    if (!fs::exists(client) || !fs::exists(dll)) GTEST_SKIP() << "no win64 build at " << win64;
-    if (!fs::exists(prefix / "system.reg") || !fs::exists("/usr/lib/wine/wine64")) GTEST_SKIP() << "no wine prefix";
+    const WindowsBuild& build = GetParam();
+    fs::path tree = fromEnvironment(build.dirVariable, build.dirDefault);
+    fs::path client = tree / "bin" / "serial_wine_client.exe";
+    fs::path dll = tree / "bin" / "serial" / "tavi.dll";
+    fs::path prefix = fromEnvironment(build.prefixVariable, build.prefixDefault);
+    if (!fs::exists(client) || !fs::exists(dll)) GTEST_SKIP() << "no " << build.name << " build at " << tree;
+    if (!fs::exists(prefix / "system.reg")) GTEST_SKIP() << "no wine prefix at " << prefix;
+    if (std::system((std::string(build.wine) + " --version >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << build.wine << " cannot run here (32-bit programs need a kernel with 32-bit emulation)";
 
     sim::VirtualReader reader;
     sim::PtyPeer peer(reader);
@@ -83,7 +111,7 @@ TEST(SerialUnderWine, EachKindOfResult)
     test_support::TemporaryFolder work("tavi-wine");
     std::string workDir = work.path().string();
     std::string command = "cd '" + workDir + "' && WINEPREFIX='" + prefix.string() +
-                          "' WINEDEBUG=-all TAVIDebug=1 timeout 120 /usr/lib/wine/wine64 '" + client.string() + "' '" +
+                          "' WINEDEBUG=-all TAVIDebug=1 timeout 120 " + build.wine + " '" + client.string() + "' '" +
                           windowsPath(dll) + "' '\\\\.\\COM" + std::to_string(port) + "' 2>/dev/null";
     std::string out = test_support::runCommand(command);
 
@@ -112,3 +140,10 @@ TEST(SerialUnderWine, EachKindOfResult)
         << text.str();
     EXPECT_NE(text.str().find("> Open \\\\.\\COM255 failure, err is "), std::string::npos) << text.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, SerialUnderWine,
+    ::testing::Values(WindowsBuild{"win64", "TAVI_WIN64_DIR", TAVI_WIN64_DIR_DEFAULT, "/usr/lib/wine/wine64",
+                          "WINEPREFIX", TAVI_WINEPREFIX_DEFAULT},
+        WindowsBuild{"win32", "TAVI_WIN32_DIR", TAVI_WIN32_DIR_DEFAULT, "/usr/lib/wine/wine", "WINEPREFIX32",
+            TAVI_WINEPREFIX32_DEFAULT}),
+    [](const ::testing::TestParamInfo<WindowsBuild>& info) { return std::string(info.param.name); });

@@ -1,0 +1,57 @@
+# Makes the import libraries of one DLL: lib<NAME>.dll.a for MinGW and <NAME>.lib for
+# Microsoft's linker (the same archive of import objects; both linkers read it).
+#   cmake -DDEF=<file.def> -DHEADER=<public header> -DNAME=<dll name without .dll> -DOUT=<folder>
+#         -DWORK=<scratch folder> -DCC=<C compiler> -DNM=<nm> -DDLLTOOL=<dlltool>
+#         -DPOINTER_SIZE=<4|8> -P import-library.cmake
+# The 32-bit DLLs export stdcall functions under undecorated names, while a program that
+# includes the header asks for _Name@N. A probe compiled against the header gives each
+# export's N as the compiler sees it; the .def made from it lists Name@N, and dlltool's
+# kill-at (-k) points those names at the undecorated exports.
+file(MAKE_DIRECTORY ${WORK} ${OUT})
+file(STRINGS ${DEF} lines)
+set(exports "")
+set(in_exports OFF)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^LIBRARY")
+    set(library_line "${line}")
+  elseif(line MATCHES "^EXPORTS")
+    set(in_exports ON)
+  elseif(in_exports AND line MATCHES "^[ \t]+([A-Za-z_][A-Za-z0-9_]*)(.*)$")
+    list(APPEND exports "${CMAKE_MATCH_1}")
+    set(rest_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+
+set(def_for_dlltool ${DEF})
+if(POINTER_SIZE EQUAL 4)
+  set(probe "#include \"${HEADER}\"\nvoid* reader_import_probe[] = {\n")
+  foreach(name IN LISTS exports)
+    string(APPEND probe "    (void*)&${name},\n")
+  endforeach()
+  string(APPEND probe "};\n")
+  file(WRITE ${WORK}/probe.c "${probe}")
+  execute_process(COMMAND ${CC} -c ${WORK}/probe.c -o ${WORK}/probe.o RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${HEADER} does not declare every export of ${DEF}")
+  endif()
+  execute_process(COMMAND ${NM} -u ${WORK}/probe.o OUTPUT_VARIABLE undefined RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${NM} failed on the probe")
+  endif()
+  set(decorated "${library_line}\nEXPORTS\n")
+  foreach(name IN LISTS exports)
+    if(NOT undefined MATCHES "U _${name}(@[0-9]+)")
+      message(FATAL_ERROR "${HEADER}: ${name} is not a stdcall function")
+    endif()
+    string(APPEND decorated "    ${name}${CMAKE_MATCH_1}${rest_${name}}\n")
+  endforeach()
+  set(def_for_dlltool ${WORK}/${NAME}.def)
+  file(WRITE ${def_for_dlltool} "${decorated}")
+endif()
+
+foreach(library ${OUT}/lib${NAME}.dll.a ${OUT}/${NAME}.lib)
+  execute_process(COMMAND ${DLLTOOL} -k -d ${def_for_dlltool} -l ${library} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${DLLTOOL} could not make ${library}")
+  endif()
+endforeach()

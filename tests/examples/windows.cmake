@@ -1,0 +1,41 @@
+# Windows builds: the examples, linked through the import libraries, run under wine (32-bit
+# wine for the win32 tree) against the virtual reader; and the test of the SDK archive as a
+# Windows programmer gets it. The serial runs take the virtual reader's program from the
+# Linux build tree.
+set(READER_LINUX_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/linux CACHE PATH
+  "The linux preset's build tree (its reader-sim serves the serial runs)")
+set(reader_sim ${READER_LINUX_BUILD_DIR}/bin/reader-sim)
+math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
+
+# usb.dll with the virtual reader as its HID bus (its systemHidBus comes first).
+add_library(sim_usb_dll MODULE ${PROJECT_SOURCE_DIR}/usb_over_hid/usb_library.cpp)
+target_include_directories(sim_usb_dll PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+target_link_libraries(sim_usb_dll PRIVATE sim_system_hid_bus reader_usb_over_hid)
+file(RELATIVE_PATH usb_def ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/usb_over_hid/usb.def)
+reader_export_library(sim_usb_dll DEF ${usb_def} HEADER usb.h WINDOWS_NAME usb)
+set_target_properties(sim_usb_dll PROPERTIES
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/sim
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/sim)
+
+add_test(NAME example_tavi_serial COMMAND ${run} serial $<TARGET_FILE:tavi_serial_example> ${reader_sim}
+  $<TARGET_FILE:tavi>)
+add_test(NAME example_tavi_usb COMMAND ${run} usb $<TARGET_FILE:tavi_usb_example>
+  $<TARGET_FILE:tavi_usb> $<TARGET_FILE:sim_usb_dll>)
+set(tests example_tavi_serial example_tavi_usb)
+if(TARGET function_sim_library)
+  add_test(NAME example_function COMMAND ${run} function $<TARGET_FILE:function_example>
+    $<TARGET_FILE:function_sim_library>)
+  list(APPEND tests example_function)
+endif()
+set_tests_properties(${tests} PROPERTIES LABELS "wine;examples"
+  ENVIRONMENT WINE_RUN=${CMAKE_CROSSCOMPILING_EMULATOR} SKIP_RETURN_CODE 77)
+
+# The SDK archive, unpacked and used as a Windows programmer would.
+add_test(NAME windows_archive
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_archive_test.sh ${CMAKE_BINARY_DIR} ${bits}
+    ${CMAKE_CROSSCOMPILING_EMULATOR} ${examples} ${run} ${reader_sim}
+    ${PROJECT_SOURCE_DIR}/tests/com/run_script_client.sh ${PROJECT_SOURCE_DIR}/tests/com/readme_example.vbs
+    ${CMAKE_CURRENT_SOURCE_DIR}/readme_example_no_reader.expected)
+# It registers the same COM class as the COM tests.
+set_tests_properties(windows_archive PROPERTIES LABELS "wine;examples;install" SKIP_RETURN_CODE 77
+  RESOURCE_LOCK com_registration)
