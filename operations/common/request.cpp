@@ -252,16 +252,29 @@ Request iso15693Inventory()
     return r;
 }
 
-Request iso15693Flagged(Command command, int flags, const int* value, const std::uint8_t* uid8, bool uidAlways)
+namespace {
+
+Request flagsAndValue(Command command, int flags, const int* value)
 {
     Request r(command);
     r.put(low(flags));
     if (value) r.put(low(*value));
-    if (uidAlways) {
-        r.put(uid8, kUidSize);
-    } else {
-        putUidIfAddressed(r, flags, uid8);
-    }
+    return r;
+}
+
+}  // namespace
+
+Request iso15693Flagged(Command command, int flags, const std::uint8_t* uid8, const int* value)
+{
+    Request r = flagsAndValue(command, flags, value);
+    putUidIfAddressed(r, flags, uid8);
+    return r;
+}
+
+Request iso15693WithUid(Command command, int flags, const std::uint8_t* uid8, const int* value)
+{
+    Request r = flagsAndValue(command, flags, value);
+    r.put(uid8, kUidSize);
     return r;
 }
 
