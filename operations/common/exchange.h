@@ -5,6 +5,7 @@
 
 #include "operations/common/reply.h"
 #include "operations/common/request.h"
+#include "operations/common/results.h"
 #include "protocol/codes.h"
 #include "protocol/frame.h"
 #include "transport/link.h"

@@ -177,12 +177,10 @@ Request readUserInfo(int numBlk, int count) { return twoBytes(Command::ReadUserI
 
 namespace {
 
-constexpr int kUserDataBase = 0x4000;
-
 Request userData(Command command, int offset, int length)
 {
     Request r(command);
-    int at = offset + kUserDataBase;
+    int at = offset + request_data::UserDataFirst;
     r.put(static_cast<std::uint8_t>(at >> 8));
     r.put(low(at));
     r.put(low(length));
@@ -246,9 +244,7 @@ Request iso15693GetMulSecurity(int flags, int blkAddr, int blkNum, const std::ui
 Request iso15693Inventory()
 {
     Request r(Command::ISO15693_Inventory);
-    r.put(0x06);
-    r.put(0x00);
-    r.put(0x00);
+    for (std::uint8_t byte : request_data::Inventory) r.put(byte);
     return r;
 }
 
@@ -284,7 +280,7 @@ Request ulWrite(int mode, int page, const std::uint8_t* data4)
 {
     Request r(Command::UL_HLWrite);
     r.put(low(mode));
-    r.put(0x01);
+    r.put(request_data::UltralightWrite);
     r.put(low(page));
     r.put(data4, 4);
     return r;

@@ -10,14 +10,14 @@ namespace {
 using namespace reader;
 using namespace reader::ops;
 
-// The user-data area: offsets 0 to 639.
-constexpr int kUserDataSize = 640;
 // A refused write reads like the reader's own answer to a malformed command.
 constexpr std::uint8_t kUserDataRefused = code(ReaderErrorCode::CommandFormatWrong);
 
 bool userDataRange(int address, int length)
 {
-    return address >= 0 && address < kUserDataSize && length >= 1 && length <= kUserDataSize - address;
+    // The user-data area: offsets 0 to 639.
+    constexpr int size = request_data::UserDataSize;
+    return address >= 0 && address < size && length >= 1 && length <= size - address;
 }
 
 // WriteUserData's refusal: 91 in the data buffer, BufferLength 1.

@@ -69,7 +69,7 @@ READER_EXPORT GET_SNR(int handle, int deviceAddress, int requestCode, int halt, 
 
 READER_EXPORT QXL_GetSnr(int handle, int deviceAddress, unsigned char* out5)
 {
-    return run(afterAddress(handle, deviceAddress), request::getSnr(0x26, 0x00), kWait,
+    return run(afterAddress(handle, deviceAddress), request::getSnr(code(reader::RequestCode::Idle), code(reader::Halt::LeaveActive)), kWait,
                [&](const ReplyView& r) { copies::qxlSerial(r, out5); });
 }
 

@@ -1,6 +1,5 @@
 #include "transport/hid/hid_link.h"
 
-#include "protocol/codes.h"
 #include "protocol/frame.h"
 
 #include <algorithm>
