@@ -1,6 +1,9 @@
 // The one exchange skeleton of every library's exports: the request goes out over the
 // build's link, and the reply is handed to the export's copy. What differs per build is its
-// Policy, not a second skeleton. An export reads: refuse, build, run, copy.
+// Policy, not a second skeleton: function's unexamined reply address and its copies that run
+// whatever the result are policy too. An export reads: refuse, build, run, copy. The serial
+// build's logged operations call `exchange` from a runner of their own (logged.h), since
+// their log lines fall between the checks, the send and the reply.
 #pragma once
 
 #include "operations/common/reply.h"
