@@ -64,6 +64,7 @@ READER_EXPORT ISO15693_Write(int handle, int deviceAddress, int flags, int blkAd
     writeLog("Enter ISO15693_Write function\n");
     logged::Call call{handle, deviceAddress, blkAddr, blkNum, status::OutOfRange,
                       "\tcheck sequence err, return = 5.\n"};
+    if (int refused = logged::checks(call)) return refused;
     logged::Written written{data, logged::kMifareBlock * low(blkNum), 0, false};
     return logged::run(call, writeWithUid(flags, blkAddr, blkNum, uid8, data), &written,
                        [&](const ReplyView& r) { return logged::finishWrite(r, serial4); });

@@ -42,13 +42,14 @@ int checks(const Call& call);
 // The exchange with its failures logged; 0 with `out` holding a reply from the address sent.
 int exchange(const Call& call, const Request& request, const Written* written, Outcome& out);
 
-// The logged operations' runner: the checks; the handle made current; the exchange with its failures logged; then `copy`
-// on a reply from the address sent, whose result is the export's. Nothing thrown leaves it.
+// The logged operations' runner, once the checks passed (a request they refuse is never
+// built: it would read the caller's data by a count out of range): the handle made current,
+// the exchange with its failures logged, then `copy` on a reply from the address sent, whose
+// result is the export's. Nothing thrown leaves it.
 template <class Copy>
 int run(const Call& call, const Request& request, const Written* written, Copy&& copy) noexcept
 {
     try {
-        if (int refused = checks(call)) return refused;
         link().setCurrentHandle(call.handle);
         Outcome o;
         if (int failed = exchange(call, request, written, o)) return failed;

@@ -118,6 +118,7 @@ READER_EXPORT QXL_Read(int commHanle, int deviceAddress, int mode, int blkAddr, 
     logged::logParameters("QXL_Read", commHanle, deviceAddress, mode, blkAddr, blkNum);  // never the key
     logged::Call call{commHanle, deviceAddress, blkAddr, blkNum, status::ArgumentRefused,
                       "\tcheck sequence err, return 5.\n"};
+    if (int refused = logged::checks(call)) return refused;
     return logged::run(call, request::mfRead(mode, blkAddr, blkNum, key6), nullptr, [&](const ReplyView& r) {
         std::optional<int> length = copies::qxlRead(r, serial4, data, blkNum);
         if (!length) {
@@ -143,6 +144,7 @@ READER_EXPORT QXL_Write(int commHanle, int deviceAddress, int mode, int blkAddr,
     logged::logParameters("QXL_Write", commHanle, deviceAddress, mode, blkAddr, blkNum);  // never the key
     logged::Call call{commHanle, deviceAddress, blkAddr, blkNum, status::ArgumentRefused,
                       "\tcheck sequence err, return = 5.\n"};
+    if (int refused = logged::checks(call)) return refused;
     logged::Written written{data, logged::kMifareBlock * low(blkNum), low(blkAddr), true};
     return logged::run(call, request::mfWrite(mode, blkAddr, blkNum, key6, data), &written,
                        [&](const ReplyView& r) { return logged::finishWrite(r, serial4); });
