@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 namespace fuzz {
@@ -72,13 +71,14 @@ public:
 private:
     Bytes& keep(std::size_t size)
     {
-        // Heap blocks of the exact size; a zero-size request still gets its own block.
+        // Heap blocks of the exact size; a zero-size request still gets its own block. The
+        // blocks stay where they are when the list of them grows.
         buffers_.emplace_back(size, 0xEE);
         return buffers_.back();
     }
 
     FuzzedDataProvider& in_;
-    std::deque<Bytes> buffers_;
+    std::vector<Bytes> buffers_;
 };
 
 }  // namespace fuzz

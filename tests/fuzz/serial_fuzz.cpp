@@ -1,31 +1,34 @@
-// The serial build's reply paths under libFuzzer: libtavi.so talks over a pty to the virtual
-// reader, which answers the request with the bytes of the input. Every export with caller
-// buffers sized as tavi.h gives them; API_QZKeyVerify is left out (it sleeps a second before
-// each read). Besides memory faults, a run stops on success (0) from a reply that is shorter
-// than its LEN announces, has LEN 00, fails the check byte test or comes from another address.
+// The serial build's reply paths under libFuzzer: the tavi exports run over an in-memory
+// port on a clock the fuzzer steps, and the port answers each request with the bytes of the
+// input, arriving after a delay and in pieces with gaps drawn from the input, so that every
+// run goes through the reply wait's quiet steps and bound without waiting in real time.
+// Every export with caller buffers sized as tavi.h gives them. Besides memory faults, a run
+// stops on success (0) when the bytes the library read are shorter than their LEN
+// announces, have LEN 00, fail the check byte test or come from another address.
 #include "include/tavi.h"
-#include "sim/pty_peer.h"
-#include "sim/virtual_reader.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/serial/memory_line.h"
+#include "transport/serial/serial_link.h"
 
 #include <functional>
 
 using namespace fuzz;
+using serial_test::Arrival;
+using serial_test::MemoryPort;
+using serial_test::SteppedClock;
 
 namespace {
 
 constexpr int kAddress = 0x00;
 
 struct Line {
-    sim::VirtualReader reader;
-    sim::PtyPeer peer{reader};
-    int handle = 0;
+    SteppedClock clock;
+    MemoryPort port{clock};
 
     Line()
     {
-        handle = API_OpenComm(peer.slavePath().c_str(), 115200);
-        FUZZ_REQUIRE(handle != 0, "cannot open %s", peer.slavePath().c_str());
-        MF_Halt(handle, 4097);  // refused, but makes the handle current for the API_QZ family
+        reader::transport::serialLink().useLine(port, clock);
+        MF_Halt(MemoryPort::kHandle, 4097);  // refused, but makes the handle current for the API_QZ family
     }
 };
 
@@ -146,49 +149,68 @@ const std::vector<std::pair<const char*, Export>>& exports()
         {"UL_HLRead", [](int h, Draw& d) { return UL_HLRead(h, kAddress, d.byte(), d.byte(), d.out(7), d.out(16)); }},
         {"UL_HLWrite", [](int h, Draw& d) { return UL_HLWrite(h, kAddress, d.byte(), d.byte(), d.out(7), d.in(4)); }},
         {"UL_Request", [](int h, Draw& d) { return UL_Request(h, kAddress, d.byte(), d.out(7)); }},
+        {"API_QZKeyVerify", [](int, Draw& d) { return API_QZKeyVerify(kAddress, d.out(4)); }},
     };
     return table;
 }
 
-// What the library may take for a reply (its first 256 bytes are read): LEN 01 or more, at
-// least LEN + 5 bytes, the address sent, and the check byte test passed.
-bool acceptable(const Bytes& sent)
+// What the library may take for a reply: LEN 01 or more, at least LEN + 5 bytes, the
+// address sent, and the check byte test passed.
+bool acceptable(const Bytes& r)
 {
-    Bytes r(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(sent.size(), 256)));
     if (!coversLen(r) || r[1] != kAddress) return false;
     std::uint8_t x = 0x02;
     for (std::size_t i = 0; i + 1 < r.size(); ++i) x ^= r[i];
     return x == 0x00 || x == 0x10;
 }
 
+// When the reply's bytes arrive: after a delay, in pieces with a gap before each (the rest
+// after the last piece, after one more gap). Mostly short times, so that most replies come
+// within the wait and gaps fall on both sides of the quiet step.
+std::vector<Arrival> schedule(const Bytes& reply, FuzzedDataProvider& in)
+{
+    std::uint32_t at = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint32_t>(0, 1500) : 0;
+    int pieces = in.ConsumeIntegralInRange<int>(0, 6);
+    std::vector<Arrival> arrivals;
+    std::size_t sent = 0;
+    for (int i = 0; i <= pieces && sent < reply.size(); ++i) {
+        std::size_t size = i == pieces ? reply.size() - sent
+                                       : std::min(in.ConsumeIntegralInRange<std::size_t>(1, 64), reply.size() - sent);
+        if (i > 0) at += in.ConsumeIntegralInRange<std::uint32_t>(0, 40);
+        arrivals.push_back({at, Bytes(reply.begin() + static_cast<std::ptrdiff_t>(sent),
+                                      reply.begin() + static_cast<std::ptrdiff_t>(sent + size))});
+        sent += size;
+    }
+    return arrivals;
+}
+
 }  // namespace
 
-// The pty and its reader stand before the first run.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     line();
     return 0;
 }
 
-// Input: the export's index, a byte L, the L + 2 bytes of the reply, then the arguments.
+// Input: the export's index, a byte L, the L + 2 bytes of the reply, then the bytes that the
+// clock's start, the reply's timing and the arguments are drawn from.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     if (size < 2) return -1;
     const auto& [name, call] = pick(exports(), bytes[0]);
-    // At least two bytes: fewer are a silent reader, which only makes the run wait.
     std::size_t replySize = std::min<std::size_t>(bytes[1] + 2u, size - 2);
-    if (replySize < 2) return -1;
     Bytes reply(bytes + 2, bytes + 2 + replySize);
     FuzzedDataProvider in(bytes + 2 + replySize, size - 2 - replySize);
     Draw draw(in);
 
     Line& l = line();
-    l.reader.clearScript();
-    l.reader.clearRequests();
-    l.reader.scriptReply(reply);
-    int result = call(l.handle, draw);
-    bool exchanged = !l.reader.requests().empty();
-    FUZZ_REQUIRE(result != 0 || (exchanged && acceptable(reply)), "%s returned 0 for a reply of %zu bytes", name,
+    // Near the top of the tick now and then, so that waits run across its wrap.
+    l.clock.set(0u - in.ConsumeIntegral<std::uint16_t>());
+    l.port.answer(schedule(reply, in));
+    int result = call(MemoryPort::kHandle, draw);
+    FUZZ_REQUIRE(result != 0 || (!l.port.frames().empty() && l.port.wasRead() && acceptable(l.port.delivered())),
+                 "%s returned 0 after reading %zu of a reply of %zu bytes", name, l.port.delivered().size(),
                  reply.size());
+    l.port.forget();
     return 0;
 }

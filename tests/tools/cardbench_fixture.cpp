@@ -34,7 +34,7 @@ void whenModal(std::function<void(QWidget*)> action)
     QTimer::singleShot(0, *check);
 }
 
-void Workbench::SetUp()
+void CardbenchTest::SetUp()
 {
     resetReader();
     window = std::make_unique<cardbench::MainWindow>();
@@ -42,7 +42,7 @@ void Workbench::SetUp()
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 }
 
-void Workbench::unplugReader()
+void CardbenchTest::unplugReader()
 {
     simControl("script shortwrite");
     unplugged_ = std::make_unique<QTimer>();
@@ -50,14 +50,14 @@ void Workbench::unplugReader()
     unplugged_->start(5);
 }
 
-void Workbench::plugReader()
+void CardbenchTest::plugReader()
 {
     unplugged_.reset();
     simControl("script clear");
     resetReader();
 }
 
-void Workbench::whenRequests(std::size_t count, std::function<void()> action)
+void CardbenchTest::whenRequests(std::size_t count, std::function<void()> action)
 {
     auto watch = std::make_unique<QTimer>();
     QTimer* timer = watch.get();
@@ -70,7 +70,7 @@ void Workbench::whenRequests(std::size_t count, std::function<void()> action)
     watches_.push_back(std::move(watch));
 }
 
-void Workbench::TearDown()
+void CardbenchTest::TearDown()
 {
     watches_.clear();
     unplugged_.reset();
@@ -78,7 +78,7 @@ void Workbench::TearDown()
     QApplication::processEvents();
 }
 
-void Workbench::click(const char* name)
+void CardbenchTest::click(const char* name)
 {
     auto* control = find<QAbstractButton>(name);
     if (!control) return;
@@ -90,7 +90,7 @@ void Workbench::click(const char* name)
     QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
 }
 
-void Workbench::setText(const char* name, const QString& text)
+void CardbenchTest::setText(const char* name, const QString& text)
 {
     if (auto* edit = find<QLineEdit>(name)) edit->setText(text);
 }
@@ -111,7 +111,7 @@ QStringList expectedLines(const std::vector<const char*>& lines, const QString& 
     return out;
 }
 
-void Workbench::runCases(int page, const std::vector<ButtonCase>& cases)
+void CardbenchTest::runCases(int page, const std::vector<ButtonCase>& cases)
 {
     selectPage(page);
     for (const ButtonCase& c : cases) {
@@ -124,19 +124,19 @@ void Workbench::runCases(int page, const std::vector<ButtonCase>& cases)
     }
 }
 
-void Workbench::selectPage(int index)
+void CardbenchTest::selectPage(int index)
 {
     find<QTabWidget>("PageControl1")->setCurrentIndex(index);
 }
 
-QStringList Workbench::logLines() const
+QStringList CardbenchTest::logLines() const
 {
     QStringList lines = window->logPane().toPlainText().split(u'\n');
     for (QString& line : lines) line = withTimeAsT(line);
     return lines;
 }
 
-QStringList Workbench::newLogLines()
+QStringList CardbenchTest::newLogLines()
 {
     QStringList lines = logLines();
     if (lines == QStringList{QString()}) lines.clear();
@@ -145,7 +145,7 @@ QStringList Workbench::newLogLines()
     return fresh;
 }
 
-void Workbench::after(int ms, std::function<void()> action)
+void CardbenchTest::after(int ms, std::function<void()> action)
 {
     QTimer::singleShot(ms, std::move(action));
 }

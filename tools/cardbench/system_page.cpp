@@ -25,12 +25,14 @@ QString baudRateCode(const QString& baud)
     return {};
 }
 
-// Edit22Change: the loop wait time is a whole number of at least 0; anything else is "100".
-void keepLoopWaitValid(QLineEdit* edit)
+// Edit22Change: the loop wait time is a whole number of at least 0, handed to the workbench;
+// anything else is "100" (which changes the text once more).
+void takeLoopWait(QLineEdit* edit, Workbench& workbench)
 {
     bool ok = false;
     const int ms = edit->text().toInt(&ok);
     if (!ok || ms < 0) edit->setText(QStringLiteral("100"));
+    else workbench.setLoopWaitMs(ms);
 }
 
 }  // namespace
@@ -151,8 +153,8 @@ SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
     // Read mode switches only send: no wait, no report.
     connect(active, &QPushButton::clicked, this, [&workbench] { workbench.send(QStringLiteral("0f01")); });
     connect(passive, &QPushButton::clicked, this, [&workbench] { workbench.send(QStringLiteral("0f02")); });
-    connect(loopWait, &QLineEdit::textChanged, this, [loopWait] { keepLoopWaitValid(loopWait); });
-    workbench.setLoopWaitEdit(loopWait);
+    connect(loopWait, &QLineEdit::textChanged, this, [loopWait, &workbench] { takeLoopWait(loopWait, workbench); });
+    takeLoopWait(loopWait, workbench);
 }
 
 }  // namespace cardbench

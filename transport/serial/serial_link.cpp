@@ -1,11 +1,10 @@
 #include "transport/serial/serial_link.h"
 
 #include "protocol/codes.h"
-#include "transport/serial/serial_port.h"
 
 namespace reader::transport {
 
-SerialLink::SerialLink() : writer_(send_, Carrier::Serial) {}
+SerialLink::SerialLink() : port_(&systemSerialPort()), clock_(&systemClock()), writer_(send_, Carrier::Serial) {}
 
 SerialLink& serialLink()
 {
@@ -17,18 +16,18 @@ LinkReply SerialLink::exchange(std::uint8_t address, std::span<const std::uint8_
 {
     if (handle_ == kNoPort) return LinkReply::failed(api_status::NoPort);
     // Late bytes of an earlier reply, or unasked card reports, go here.
-    serial_port::purgeTransmit(handle_);
-    serial_port::purgeReceive(handle_);
+    port_->purgeTransmit(handle_);
+    port_->purgeReceive(handle_);
     writer_.begin(address);
     writer_.put(static_cast<std::uint8_t>(request.size()));
     writer_.put(request);
     writer_.finish();
     if (writer_.overflowed()) return LinkReply::failed(api_status::OutOfRange);
-    serial_port::purgeTransmit(handle_);
-    serial_port::write(handle_, writer_.bytes());
-    serial_port::waitTransmitEmpty(handle_, writer_.size());
+    port_->purgeTransmit(handle_);
+    port_->write(handle_, writer_.bytes());
+    port_->waitTransmitEmpty(handle_, writer_.size());
 
-    if (timing.settleMs > 0) serial_port::sleepMs(timing.settleMs);
+    if (timing.settleMs > 0) clock_->sleepMs(timing.settleMs);
     switch (receive(timing.waitMs)) {
     case kNothingReceived: return LinkReply::failed(api_status::NoReply);
     case kReplyFailedCheck: return LinkReply::failed(api_status::CheckFailed);
@@ -38,19 +37,19 @@ LinkReply SerialLink::exchange(std::uint8_t address, std::span<const std::uint8_
 
 bool SerialLink::waitForFirstBytes(std::uint32_t waitMs)
 {
-    const std::uint32_t start = serial_port::tickMs();
+    const std::uint32_t start = clock_->tickMs();
     for (;;) {
-        long queued = serial_port::queuedInput(handle_);
+        long queued = port_->queuedInput(handle_);
         if (queued > 1) return true;
-        std::uint32_t elapsed = serial_port::tickMs() - start;
+        std::uint32_t elapsed = clock_->tickMs() - start;
         if (elapsed >= waitMs) return false;
         std::uint32_t left = waitMs - elapsed;
         if (queued == 1) {
             // One byte is already readable, so blocking would return at once: sleep about
             // a character time for the next one instead.
-            serial_port::sleepMs(left < 1 ? left : 1);
+            clock_->sleepMs(left < 1 ? left : 1);
         } else {
-            serial_port::waitForInput(handle_, left);
+            port_->waitForInput(handle_, left);
         }
     }
 }
@@ -60,13 +59,13 @@ void SerialLink::waitForQuietLine(std::uint32_t boundMs)
     // The first sample is 1, so with at least two bytes queued the second step is the
     // earliest that can find the line quiet.
     long sample = 1;
-    const std::uint32_t start = serial_port::tickMs();
+    const std::uint32_t start = clock_->tickMs();
     std::uint32_t lastStep = start;
     for (int step = 1;; ++step) {
-        std::uint32_t since = serial_port::tickMs() - lastStep;
-        if (since < kQuietStepMs) serial_port::sleepMs(kQuietStepMs - since);
-        lastStep = serial_port::tickMs();
-        long queued = serial_port::queuedInput(handle_);
+        std::uint32_t since = clock_->tickMs() - lastStep;
+        if (since < kQuietStepMs) clock_->sleepMs(kQuietStepMs - since);
+        lastStep = clock_->tickMs();
+        long queued = port_->queuedInput(handle_);
         if (queued == sample) return;
         sample = queued;
         // A line that never falls quiet is read once the caller's wait has passed again.
@@ -80,10 +79,10 @@ int SerialLink::receive(std::uint32_t waitMs)
     if (!waitForFirstBytes(waitMs)) return kNothingReceived;
     waitForQuietLine(waitMs);
 
-    long queued = serial_port::queuedInput(handle_);
+    long queued = port_->queuedInput(handle_);
     std::size_t want = queued < 0 ? 0 : static_cast<std::size_t>(queued);
     if (want > reply_.size()) want = reply_.size();  // the rest is purged by the next frame
-    received_ = serial_port::read(handle_, std::span(reply_).first(want));
+    received_ = port_->read(handle_, std::span(reply_).first(want));
     // The check byte test alone lets a reply through that stopped before its end: one in
     // 128 truncated replies passes it. A reply must also hold the LEN + 5 bytes it announces.
     return serialReplyPasses(reply()) && replyCoversLen(reply()) ? kReplyAccepted : kReplyFailedCheck;

@@ -5,6 +5,7 @@
 
 #include "protocol/frame.h"
 #include "transport/link.h"
+#include "transport/serial/serial_line.h"
 
 #include <array>
 #include <cstddef>
@@ -23,6 +24,14 @@ public:
     static constexpr int kReplyFailedCheck = 1;
 
     SerialLink();
+
+    // The port calls and the clock of every exchange: the platform's unless a test or a
+    // fuzzer puts its own (an in-memory port on a clock it steps).
+    void useLine(SerialPort& port, SerialClock& clock)
+    {
+        port_ = &port;
+        clock_ = &clock;
+    }
 
     int currentHandle() const { return handle_; }
     void setCurrentHandle(int handle) { handle_ = handle; }
@@ -49,6 +58,8 @@ private:
     bool waitForFirstBytes(std::uint32_t waitMs);
     void waitForQuietLine(std::uint32_t boundMs);
 
+    SerialPort* port_;
+    SerialClock* clock_;
     int handle_ = kNoPort;
     std::array<std::uint8_t, kLinkBufferSize> send_{};
     std::array<std::uint8_t, kLinkBufferSize> reply_{};
