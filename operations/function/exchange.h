@@ -14,7 +14,6 @@
 #include "transport/hid/hid_link.h"
 
 #include <algorithm>
-
 #include <cstddef>
 #include <cstdint>
 
