@@ -21,12 +21,6 @@ std::string_view commandName(std::uint8_t command)
     }
 }
 
-bool isDefinedErrorCode(std::uint8_t value)
-{
-    if (value < 0x80 || value > 0x96) return false;
-    return value != 0x86 && value != 0x88 && value != 0x8D && value != 0x8E;
-}
-
 std::optional<RequestCode> requestCodeForMode(int mode)
 {
     switch (mode & 0xFF) {

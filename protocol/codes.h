@@ -1,5 +1,5 @@
-// Command bytes, reply status, reader error codes, library result codes and the
-// small code sets that travel inside command data.
+// Command bytes, reply status, reader error codes and the small code sets and fixed
+// bytes that travel inside command data.
 #pragma once
 
 #include <cstdint>
@@ -114,26 +114,6 @@ enum class ReaderErrorCode : std::uint8_t {
 
 constexpr std::uint8_t code(ReaderErrorCode c) { return static_cast<std::uint8_t>(c); }
 
-// True for the 19 codes that carry a meaning (86, 88, 8D and 8E do not).
-bool isDefinedErrorCode(std::uint8_t value);
-
-// Library result codes. Code 1 and 2 mean different things per build; both names are given.
-namespace api_status {
-inline constexpr int Ok = 0;
-inline constexpr int ArgumentRefused = 1;   // serial and USB builds
-inline constexpr int FrameError = 1;        // HID link: start/end byte or LEN
-inline constexpr int ReplyMismatch = 2;     // serial and USB builds
-inline constexpr int BccError = 2;          // HID link
-inline constexpr int NoPort = 3;
-inline constexpr int NoReply = 4;
-inline constexpr int AddressMismatch = 5;
-inline constexpr int CheckFailed = 7;
-inline constexpr int OutOfRange = 10;
-inline constexpr int HidListRefused = 800016;
-inline constexpr int HidReaderMissing = 800018;
-inline constexpr int HidReportFailedBase = 900000;  // + the system error code
-}  // namespace api_status
-
 // A nonzero status handed through: 0 to 255 in the serial build and function,
 // a signed byte (-128 to 127) in the USB build.
 constexpr int statusAsUnsigned(std::uint8_t status) { return status; }
@@ -156,11 +136,26 @@ enum class RequestCode : std::uint8_t { Idle = 0x26, All = 0x52 };
 // 1 idle cards; anything else is refused.
 std::optional<RequestCode> requestCodeForMode(int mode);
 
+constexpr std::uint8_t code(RequestCode c) { return static_cast<std::uint8_t>(c); }
+
 // Second data byte of commands 25 and 26.
 enum class Halt : std::uint8_t { LeaveActive = 0x00, HaltAfterRead = 0x01 };
 
+constexpr std::uint8_t code(Halt h) { return static_cast<std::uint8_t>(h); }
+
 // First data byte of commands E0, E1, E3.
 enum class UltralightMode : std::uint8_t { Idle = 0x00, All = 0x01 };
+
+// Fixed request data.
+namespace request_data {
+// Command 10: the bytes after the command byte.
+inline constexpr std::uint8_t Inventory[] = {0x06, 0x00, 0x00};
+// Command E1: the byte between the mode and the page.
+inline constexpr std::uint8_t UltralightWrite = 0x01;
+// Commands 8B and 8C address the reader's user-data area from 4000 (hex), 640 bytes.
+inline constexpr int UserDataFirst = 0x4000;
+inline constexpr int UserDataSize = 640;
+}  // namespace request_data
 
 // ISO 15693 request flags, passed through as given.
 namespace iso15693_flags {

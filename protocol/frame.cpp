@@ -106,11 +106,6 @@ std::span<const std::uint8_t> usbReplyFrame(std::span<const std::uint8_t> buffer
     return buffer.first(frame);
 }
 
-bool usbReplyAddressOk(std::span<const std::uint8_t> received)
-{
-    return received.size() >= 2 && received[frame_pos::Address] == 0x00;
-}
-
 HidReplyCheck checkHidReply(std::span<const std::uint8_t> received)
 {
     if (received.size() <= frame_pos::Len) return HidReplyCheck::FrameError;

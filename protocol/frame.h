@@ -62,7 +62,6 @@ public:
 
     bool overflowed() const { return overflow_; }
     std::size_t size() const { return count_; }
-    std::uint8_t runningCheck() const { return check_; }
     std::span<const std::uint8_t> bytes() const { return buffer_.first(count_); }
 
 private:
@@ -98,9 +97,6 @@ bool serialReplyPasses(std::span<const std::uint8_t> received);
 // A reply that holds as many bytes as its LEN announces (LEN + 5 or more) and LEN 01 or
 // more. Anything shorter stopped before its end, and LEN 00 leaves no status byte.
 bool replyCoversLen(std::span<const std::uint8_t> received);
-
-// usb library: the reply's address byte must be 00. Fewer than two bytes fail.
-bool usbReplyAddressOk(std::span<const std::uint8_t> received);
 
 // usb library: the reply frame at the start of a read buffer, LEN + 5 bytes, when LEN is 01
 // or more and the end byte BB stands at byte LEN + 4 inside the buffer; empty otherwise.

@@ -30,3 +30,17 @@ struct LinkReply {
 };
 
 }  // namespace reader::transport
+
+// The library results a link fails with; the operations hand them on as they are. Codes 1
+// and 2 mean other things in the tavi builds' operations (operations/common/results.h).
+namespace reader::api_status {
+inline constexpr int FrameError = 1;   // HID link: start/end byte or LEN
+inline constexpr int BccError = 2;     // HID link
+inline constexpr int NoPort = 3;       // serial link
+inline constexpr int NoReply = 4;      // serial link
+inline constexpr int CheckFailed = 7;  // serial link
+inline constexpr int OutOfRange = 10;  // a frame that does not fit the link: nothing sent
+inline constexpr int HidListRefused = 800016;
+inline constexpr int HidReaderMissing = 800018;
+inline constexpr int HidReportFailedBase = 900000;  // + the system error code
+}  // namespace reader::api_status

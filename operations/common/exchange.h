@@ -1,11 +1,14 @@
 // The one exchange skeleton of every library's exports: the request goes out over the
-// build's link, and a reply from the address sent is handed to the export's copy. What
-// differs per build is its Policy, not a second skeleton. An export reads: check the
-// arguments, build the request, run, copy.
+// build's link, and the reply is handed to the export's copy. What differs per build is its
+// Policy, not a second skeleton: function's unexamined reply address and its copies that run
+// whatever the result are policy too. An export reads: refuse, build, run, copy. The serial
+// build's logged operations call `exchange` from a runner of their own (logged.h), since
+// their log lines fall between the checks, the send and the reply.
 #pragma once
 
 #include "operations/common/reply.h"
 #include "operations/common/request.h"
+#include "operations/common/results.h"
 #include "protocol/codes.h"
 #include "protocol/frame.h"
 #include "transport/link.h"
@@ -19,9 +22,15 @@ namespace reader::ops {
 using transport::Timing;
 
 struct Policy {
-    int foreignReply = api_status::AddressMismatch;  // a reply from another address
-    bool signedStatus = false;                       // the status handed back as a signed byte
-    int thrown = api_status::NoReply;                // what an export gives when something throws
+    // The result for a reply from another address; none: the reply address is not examined.
+    std::optional<int> foreignReply = api_status::AddressMismatch;
+    // The status handed back as a signed byte.
+    bool signedStatus = false;
+    // The copy also runs after an exchange that sent its request and got no usable reply
+    // (then with an empty reply), so that fields written whatever the result are.
+    bool copyAfterFailure = false;
+    // What an export gives when something throws.
+    int thrown = api_status::NoReply;
 
     constexpr Policy withForeignReply(int result) const
     {
@@ -57,39 +66,60 @@ Outcome exchange(Link& link, std::uint8_t address, const Request& request, Timin
     return {0, reply.at(frame_pos::Address) != address, reply};
 }
 
+// One exchange as a copy that runs whatever the result sees it (Policy::copyAfterFailure).
+struct Exchanged {
+    int failure = 0;      // the link's failure; 0 for a reply
+    ReplyView reply{{}};  // the reply; empty after a failure
+    int result = 0;       // the failure, or the reply's status as the policy hands it back
+};
+
 // What a copy may return: nothing for the reply's status as the result, or the result.
 using CopyResult = std::optional<int>;
 inline constexpr std::nullopt_t kReplyStatus = std::nullopt;
 
-// The whole exchange of an export: on a reply from the address sent, `copy` takes what
-// the caller asked for. The result is the failure, the policy's foreign-reply result, or
-// what `copy` returns (void: the reply's status as the policy hands it back).
-template <class Link, class Copy>
-int run(Link& link, const Policy& policy, std::uint8_t address, const Request& request, Timing timing, Copy&& copy)
+namespace detail {
+
+template <class Copy, class Seen>
+int finish(Copy& copy, const Seen& seen, int result)
 {
-    Outcome o = exchange(link, address, request, timing);
-    if (o.failure != 0) return o.failure;
-    if (o.foreign) return policy.foreignReply;
-    if constexpr (std::is_void_v<decltype(copy(o.reply))>) {
-        copy(o.reply);
-        return policy.status(o.reply);
+    if constexpr (std::is_void_v<decltype(copy(seen))>) {
+        copy(seen);
+        return result;
     } else {
-        CopyResult result = copy(o.reply);
-        return result ? *result : policy.status(o.reply);
+        CopyResult r = copy(seen);
+        return r ? *r : result;
     }
 }
 
-inline constexpr auto kNoCopy = [](const ReplyView&) {};
+}  // namespace detail
 
-// Runs an export body; nothing thrown crosses the library boundary.
-template <class Body>
-int shielded(const Policy& policy, Body&& body) noexcept
+// The whole exchange of an export. A copy taking the ReplyView runs on a reply (from the
+// address sent, where the policy examines it); a copy taking the Exchanged also runs after a
+// failure, when the policy says so. The result is the failure, the policy's foreign-reply
+// result, or what the copy returns (nothing: the reply's status as the policy hands it
+// back). Nothing thrown leaves it: the export boundary is here.
+template <class Link, class Copy>
+int run(Link& link, const Policy& policy, std::uint8_t address, const Request& request, Timing timing,
+        Copy&& copy) noexcept
 {
     try {
-        return body();
+        Outcome o = exchange(link, address, request, timing);
+        if constexpr (std::is_invocable_v<Copy&, const Exchanged&>) {
+            bool sentAndFailed = o.failure != 0 && o.failure != api_status::OutOfRange;
+            if (o.failure != 0 && !(sentAndFailed && policy.copyAfterFailure)) return o.failure;
+            if (o.failure == 0 && o.foreign && policy.foreignReply) return *policy.foreignReply;
+            Exchanged x{o.failure, o.reply, o.failure != 0 ? o.failure : policy.status(o.reply)};
+            return detail::finish(copy, x, x.result);
+        } else {
+            if (o.failure != 0) return o.failure;
+            if (o.foreign && policy.foreignReply) return *policy.foreignReply;
+            return detail::finish(copy, o.reply, policy.status(o.reply));
+        }
     } catch (...) {
         return policy.thrown;
     }
 }
+
+inline constexpr auto kNoCopy = [](const ReplyView&) {};
 
 }  // namespace reader::ops

@@ -177,12 +177,10 @@ Request readUserInfo(int numBlk, int count) { return twoBytes(Command::ReadUserI
 
 namespace {
 
-constexpr int kUserDataBase = 0x4000;
-
 Request userData(Command command, int offset, int length)
 {
     Request r(command);
-    int at = offset + kUserDataBase;
+    int at = offset + request_data::UserDataFirst;
     r.put(static_cast<std::uint8_t>(at >> 8));
     r.put(low(at));
     r.put(low(length));
@@ -246,22 +244,33 @@ Request iso15693GetMulSecurity(int flags, int blkAddr, int blkNum, const std::ui
 Request iso15693Inventory()
 {
     Request r(Command::ISO15693_Inventory);
-    r.put(0x06);
-    r.put(0x00);
-    r.put(0x00);
+    for (std::uint8_t byte : request_data::Inventory) r.put(byte);
     return r;
 }
 
-Request iso15693Flagged(Command command, int flags, const int* value, const std::uint8_t* uid8, bool uidAlways)
+namespace {
+
+Request flagsAndValue(Command command, int flags, const int* value)
 {
     Request r(command);
     r.put(low(flags));
     if (value) r.put(low(*value));
-    if (uidAlways) {
-        r.put(uid8, kUidSize);
-    } else {
-        putUidIfAddressed(r, flags, uid8);
-    }
+    return r;
+}
+
+}  // namespace
+
+Request iso15693Flagged(Command command, int flags, const std::uint8_t* uid8, const int* value)
+{
+    Request r = flagsAndValue(command, flags, value);
+    putUidIfAddressed(r, flags, uid8);
+    return r;
+}
+
+Request iso15693WithUid(Command command, int flags, const std::uint8_t* uid8, const int* value)
+{
+    Request r = flagsAndValue(command, flags, value);
+    r.put(uid8, kUidSize);
     return r;
 }
 
@@ -271,7 +280,7 @@ Request ulWrite(int mode, int page, const std::uint8_t* data4)
 {
     Request r(Command::UL_HLWrite);
     r.put(low(mode));
-    r.put(0x01);
+    r.put(request_data::UltralightWrite);
     r.put(low(page));
     r.put(data4, 4);
     return r;

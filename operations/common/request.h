@@ -43,12 +43,6 @@ private:
     bool refused_ = false;
 };
 
-// Block waits of the serial build grow by 300 ms per further 16 blocks.
-constexpr std::uint32_t blockWait(int count, std::uint32_t base)
-{
-    return 300u * (low(count) / 16u) + base;
-}
-
 namespace request {
 
 // MIFARE Classic and ISO 14443 A.
@@ -93,8 +87,10 @@ Request iso15693Lock(int flags, int block, const std::uint8_t* uid8);
 Request iso15693GetSysInfo(int flags, const std::uint8_t* uid8);
 Request iso15693GetMulSecurity(int flags, int blkAddr, int blkNum, const std::uint8_t* uid8);
 Request iso15693Inventory();
-// Flags, the optional value, then the UID: always when uidAlways, else only with flags 22.
-Request iso15693Flagged(Command command, int flags, const int* value, const std::uint8_t* uid8, bool uidAlways);
+// Flags, the optional value, then [UID].
+Request iso15693Flagged(Command command, int flags, const std::uint8_t* uid8, const int* value = nullptr);
+// Flags, the optional value, then the UID whatever the flags (14 and 15 always carry it).
+Request iso15693WithUid(Command command, int flags, const std::uint8_t* uid8, const int* value = nullptr);
 
 // MIFARE Ultralight.
 Request ulRead(int mode, int page);

@@ -1,9 +1,7 @@
 #include "operations/function/exchange.h"
 
 #include "operations/function/reply_lengths.h"
-#include "transport/hid/hid_link.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -27,17 +25,16 @@ ChosenBus& chosenBus()
     return bus;
 }
 
-transport::HidLink& link()
-{
-    static transport::HidLink link(chosenBus());
-    return link;
-}
-
-constexpr std::uint8_t kReaderAddress = 0x00;
 constexpr auto kPollPause = std::chrono::milliseconds(200);
 constexpr int kPolls = 5;
 
 }  // namespace
+
+transport::HidLink& hidLink()
+{
+    static transport::HidLink link(chosenBus());
+    return link;
+}
 
 ReplyLengths& replyLengths()
 {
@@ -51,49 +48,21 @@ int GetStatusLength() { return replyLengths().status; }
 
 void useHidBus(transport::HidBus* bus) { chosenBus().chosen = bus; }
 
-Exchanged transceive(const Request& request)
+std::uint8_t frameErrorByte(const Exchanged& x)
 {
-    Exchanged x;
-    Outcome o = exchange(link(), kReaderAddress, request);
-    x.sent = o.failure != api_status::OutOfRange;  // a refused request, or one too long for a report
-    if (o.failure != 0) {
-        x.result = o.failure;
-        // The link fails with 1 only for a wrong start or end byte (or LEN), and with 2 for a
-        // wrong BCC; a reader's failure status comes back as a reply.
-        if (o.failure == api_status::FrameError) x.frameError = transport::kHidFrameErrorByte;
-        x.arrived = o.failure == api_status::FrameError || o.failure == api_status::BccError;
-        return x;
-    }
-    x.arrived = true;
-    x.replied = true;
-    x.reply = o.reply;
-    x.result = kFunctionPolicy.status(o.reply);
-    return x;
+    return x.failure == api_status::FrameError ? transport::kHidFrameErrorByte : 0x00;
 }
 
-int straight(const Request& request, std::uint8_t* data)
+void straight(const Exchanged& x, std::uint8_t* data)
 {
-    Exchanged x = transceive(request);
-    if (x.replied) copies::lenMinusOne(x.reply, data);
-    replyLengths().buffer = x.n();
-    return x.result;
+    copies::lenMinusOne(x.reply, data);
+    replyLengths().buffer = dataLength(x);
 }
 
-Exchanged copyReply(const Request& request, std::uint8_t* data)
+void copyAfterSuccess(const Exchanged& x, std::uint8_t* data)
 {
-    Exchanged x = transceive(request);
-    if (x.n() > 0) copies::lenMinusOne(x.reply, data);
-    replyLengths().buffer = x.n();
-    return x;
-}
-
-int copiedToSnr(const Request& request, std::uint8_t* snr, std::size_t size)
-{
-    Exchanged x = transceive(request);
-    std::size_t count = std::min(static_cast<std::size_t>(x.n()), size);
-    if (snr) x.reply.copy(frame_pos::Data, count, snr);
-    replyLengths().snr = static_cast<int>(count);
-    return x.result;
+    if (dataLength(x) > 0) copies::lenMinusOne(x.reply, data);
+    replyLengths().buffer = dataLength(x);
 }
 
 int pollUntilAnswered()
@@ -102,9 +71,9 @@ int pollUntilAnswered()
     for (int poll = 0; poll < kPolls; ++poll) {
         std::this_thread::sleep_for(kPollPause);
         // The poll's reply data are not copied anywhere.
-        Exchanged x = transceive(request::plain(Command::GetSerNum));
-        result = x.result;
-        if (x.arrived) replyLengths().buffer = x.n();
+        result = exchangeWithReader(request::plain(Command::GetSerNum), [](const Exchanged& x) {
+            if (arrived(x)) replyLengths().buffer = dataLength(x);
+        });
         if (result == 0) break;
     }
     return result;

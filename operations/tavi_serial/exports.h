@@ -18,6 +18,14 @@ inline SerialLink& link() { return transport::serialLink(); }
 // The reader's status as 0 to 255; a foreign reply gives 5; a throw, no reply.
 inline constexpr Policy kPolicy{};
 
+// How long most exports wait for the first reply bytes; the others name their own.
+inline constexpr std::uint32_t kWait = 300;
+// Block operations wait 300 ms longer per further 16 blocks.
+constexpr std::uint32_t blockWait(int count, std::uint32_t base)
+{
+    return kWait * (low(count) / 16u) + base;
+}
+
 // Addresses above this (signed) are refused with 10; negative ones pass, low byte sent.
 inline constexpr int kMaxAddress = 4096;
 inline bool addressRefused(int address) { return address > kMaxAddress; }
@@ -64,16 +72,10 @@ inline int check(const Call& call, const Request& request)
 
 // The whole export: checks, then the common exchange to the address's low byte.
 template <class Copy>
-int run(const Call& call, const Request& request, Timing timing, Copy&& copy)
+int run(const Call& call, const Request& request, Timing timing, Copy&& copy) noexcept
 {
     if (int refused = check(call, request)) return refused;
     return ops::run(link(), call.policy, low(call.address), request, timing, copy);
-}
-
-template <class Body>
-int shielded(Body&& body) noexcept
-{
-    return ops::shielded(kPolicy, body);
 }
 
 }  // namespace reader::ops::tavi_serial

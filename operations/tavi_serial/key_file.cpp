@@ -7,7 +7,6 @@ namespace kf = reader::key_file;
 
 namespace {
 
-constexpr std::uint32_t kWait = 300;
 // The reader takes its time over the verification; its reply waits in the queue.
 constexpr reader::ops::Timing kKeyVerifyTiming{kWait, 1000};
 // 248: a larger record does not fit the send buffer.
@@ -30,73 +29,58 @@ auto dataOnSuccess(unsigned char* out, std::size_t count)
 
 READER_EXPORT API_QZLoadKey(int deviceAddress, const unsigned char* key16)
 {
-    return shielded(
-        [&] { return run(currentPort(deviceAddress), withBytes(Command::API_QZLoadKey, key16, 16), kWait, kNoCopy); });
+    return run(currentPort(deviceAddress), withBytes(Command::API_QZLoadKey, key16, 16), kWait, kNoCopy);
 }
 
 READER_EXPORT API_QZReset(int deviceAddress, unsigned char* out5)
 {
-    return shielded([&] {
-        return run(currentPort(deviceAddress), Request(Command::API_QZReset), kWait,
-                   dataOnSuccess(out5, kf::ResetDataSize));
-    });
+    return run(currentPort(deviceAddress), Request(Command::API_QZReset), kWait,
+               dataOnSuccess(out5, kf::ResetDataSize));
 }
 
 READER_EXPORT API_QZKeyVerify(int deviceAddress, unsigned char* out4)
 {
-    return shielded([&] {
-        return run(currentPort(deviceAddress), Request(Command::API_QZKeyVerify), kKeyVerifyTiming,
-                   dataOnSuccess(out4, kf::ShortDataSize));
-    });
+    return run(currentPort(deviceAddress), Request(Command::API_QZKeyVerify), kKeyVerifyTiming,
+               dataOnSuccess(out4, kf::ShortDataSize));
 }
 
 READER_EXPORT API_QZCreateFile(int deviceAddress, unsigned char* fileId, int parameter1, int parameter2)
 {
-    return shielded([&] {
-        Request r = withBytes(Command::API_QZCreateFile, fileId, 2);
-        r.put(low(parameter1));
-        r.put(low(parameter2));
-        return run(currentPort(deviceAddress), r, kWait, dataOnSuccess(fileId, kf::ShortDataSize));
-    });
+    Request r = withBytes(Command::API_QZCreateFile, fileId, 2);
+    r.put(low(parameter1));
+    r.put(low(parameter2));
+    return run(currentPort(deviceAddress), r, kWait, dataOnSuccess(fileId, kf::ShortDataSize));
 }
 
 READER_EXPORT API_QZSelectFile(int deviceAddress, unsigned char* fileId)
 {
-    return shielded([&] {
-        return run(currentPort(deviceAddress), withBytes(Command::API_QZSelectFile, fileId, 2), kWait,
-                   dataOnSuccess(fileId, kf::ShortDataSize));
-    });
+    return run(currentPort(deviceAddress), withBytes(Command::API_QZSelectFile, fileId, 2), kWait,
+               dataOnSuccess(fileId, kf::ShortDataSize));
 }
 
 READER_EXPORT API_QZWriteRecord(int deviceAddress, int record, int count, unsigned char* data)
 {
-    return shielded([&] {
-        Request r(Command::API_QZWriteRecord);
-        r.put(low(record));
-        r.put(low(count));
-        r.put(data, count);
-        Call call = currentPort(deviceAddress, count > kMaxRecordCount ? status::OutOfRange : 0);
-        return run(call, r, kWait, dataOnSuccess(data, kf::ShortDataSize));
-    });
+    Request r(Command::API_QZWriteRecord);
+    r.put(low(record));
+    r.put(low(count));
+    r.put(data, count);
+    Call call = currentPort(deviceAddress, count > kMaxRecordCount ? status::OutOfRange : 0);
+    return run(call, r, kWait, dataOnSuccess(data, kf::ShortDataSize));
 }
 
 READER_EXPORT API_QZReadRecord(int deviceAddress, int record, int count, unsigned char* out)
 {
-    return shielded([&] {
-        // A negative count would send FF and copy into a buffer of no size.
-        Call call = currentPort(deviceAddress, count < 0 ? status::OutOfRange : 0);
-        Request r(Command::API_QZReadRecord);
-        r.put(low(record));
-        r.put(low(count));
-        // The record bytes whatever the status, as many as the caller asked for and arrived.
-        return run(call, r, kWait, [&](const ReplyView& reply) { copies::readRecord(reply, out, count); });
-    });
+    // A negative count would send FF and copy into a buffer of no size.
+    Call call = currentPort(deviceAddress, count < 0 ? status::OutOfRange : 0);
+    Request r(Command::API_QZReadRecord);
+    r.put(low(record));
+    r.put(low(count));
+    // The record bytes whatever the status, as many as the caller asked for and arrived.
+    return run(call, r, kWait, [&](const ReplyView& reply) { copies::readRecord(reply, out, count); });
 }
 
 READER_EXPORT API_QZModifyKey(int deviceAddress, unsigned char* key16)
 {
-    return shielded([&] {
-        return run(currentPort(deviceAddress), withBytes(Command::API_QZModifyKey, key16, 16), kWait,
-                   dataOnSuccess(key16, kf::ShortDataSize));
-    });
+    return run(currentPort(deviceAddress), withBytes(Command::API_QZModifyKey, key16, 16), kWait,
+               dataOnSuccess(key16, kf::ShortDataSize));
 }

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kMaxLoggedBlocks = 4;
 constexpr int kMaxLoggedBlockAddr = 0x3F;
-constexpr std::uint32_t kWait = 300;
 
 // Sector trailers (block 4n+3 below 128) hold key A in bytes 0 to 5 and key B in 10 to 15.
 bool isTrailerKeyByte(std::size_t block, std::size_t offset)
@@ -48,8 +47,12 @@ void logParameters(const char* name, int handle, int address, int mode, int blkA
     writeLog("\tblkNum = %d.\n", low(blkNum));
 }
 
-int checks(int address, int blocks, int blockAddr, int rangeResult)
+int checks(const Call& call)
 {
+    int address = call.address;
+    int blocks = low(call.blkNum);
+    int blockAddr = low(call.blkAddr);
+    int rangeResult = call.rangeResult;
     if (addressRefused(address)) {
         writeLog("\tdevice (%d) is out of range (0~%d), return err 1.\n", address, kMaxAddress);
         return api_status::OutOfRange;
@@ -65,15 +68,20 @@ int checks(int address, int blocks, int blockAddr, int rangeResult)
     return 0;
 }
 
-int exchange(int address, const Request& request, const char* sequenceText, const WriteData* written, Outcome& out)
+int exchange(const Call& call, const Request& request, const Written* written, Outcome& out)
 {
     if (request.refused()) return api_status::OutOfRange;
     if (link().currentHandle() == SerialLink::kNoPort) {
         writeLog("\ttransmit data err, return 3.\n");
         return api_status::NoPort;
     }
-    if (written) writeLog("\twrite data (length %d) = %s.\n", static_cast<int>(written->length), written->text.c_str());
-    out = ops::exchange(link(), low(address), request, kWait);
+    if (written) {
+        std::string text = written->data ? hexText(written->data, written->size, written->firstBlock,
+                                                   written->maskTrailerKeys)
+                                         : std::string();
+        writeLog("\twrite data (length %d) = %s.\n", static_cast<int>(written->size), text.c_str());
+    }
+    out = ops::exchange(link(), low(call.address), request, kWait);
     switch (out.failure) {
     case 0: break;
     case api_status::NoPort: writeLog("\ttransmit data err, return 3.\n"); return api_status::NoPort;
@@ -82,15 +90,14 @@ int exchange(int address, const Request& request, const char* sequenceText, cons
     default: return out.failure;
     }
     if (out.foreign) {
-        writeLog("%s", sequenceText);
+        writeLog("%s", call.sequenceText);
         return api_status::AddressMismatch;
     }
     return 0;
 }
 
-int finishWrite(const Outcome& o, unsigned char* serial4)
+int finishWrite(const ReplyView& r, unsigned char* serial4)
 {
-    const ReplyView& r = o.reply;
     copies::writeSerial(r, serial4);
     if (!r.succeeded()) {
         writeLog("\tCardNo = %02x.\n", r.at(4));

@@ -35,7 +35,6 @@ void checkReplies(std::span<const std::uint8_t> received)
     REQUIRE(!covers || (lenOf(received) >= 1 && received.size() >= lenOf(received) + kFrameOverhead));
 
     serialReplyPasses(received);
-    usbReplyAddressOk(received);
 
     std::span<const std::uint8_t> data = replyData(received);
     REQUIRE(data.empty() || (data.data() == received.data() + frame_pos::Data &&
@@ -78,7 +77,6 @@ void checkBuiltFrame(FuzzedDataProvider& in)
     if (carrier == Carrier::Serial) {
         REQUIRE(serialReplyPasses(frame));
     } else {
-        REQUIRE(usbReplyAddressOk(frame) == (address == 0x00));
         if (frame.size() <= kHidFrameBytes) {
             REQUIRE(checkHidReply(frame) == HidReplyCheck::Ok);
             Bytes buffer(kHidFrameBytes, 0x01);
@@ -108,7 +106,6 @@ void checkCodes(FuzzedDataProvider& in)
     auto byte = in.ConsumeIntegral<std::uint8_t>();
     int mode = in.ConsumeIntegral<int>();
     commandName(byte);
-    isDefinedErrorCode(byte);
     REQUIRE(statusAsSigned(byte) >= -128 && statusAsSigned(byte) <= 127);
     auto request = requestCodeForMode(mode);
     REQUIRE(request.has_value() == (static_cast<std::uint8_t>(mode) <= 1));

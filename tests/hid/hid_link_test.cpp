@@ -1,4 +1,10 @@
-// The HID feature-report link against the virtual reader's test bus.
+// The HID feature-report link against the virtual reader's test bus, on the path the
+// function library runs: its exports over the link (GetSerNum copies the reply data after
+// any status, ISO15693_Inventory hands back the frame-error byte), and the link's own
+// exchange for the request limits.
+#include "include/function.h"
+#include "operations/function/exchange.h"
+#include "operations/function/reply_lengths.h"
 #include "transport/hid/hid_link.h"
 
 #include "protocol/frame.h"
@@ -17,9 +23,9 @@ namespace {
 
 using reader::transport::HidLink;
 using test_support::Bytes;
+using test_support::kUntouched;
 
 constexpr std::uint8_t kGetSerNum = 0x83;
-using test_support::kUntouched;
 
 Bytes frame(std::uint8_t start, std::uint8_t status, Bytes data, std::uint8_t end)
 {
@@ -31,32 +37,50 @@ Bytes frame(std::uint8_t start, std::uint8_t status, Bytes data, std::uint8_t en
 
 struct Outcome {
     int result;
-    int replyLength;
-    std::uint8_t frameError;
-    std::array<std::uint8_t, 242> data;
+    int replyLength;  // BufferLength
+    std::array<std::uint8_t, 256> data;
 };
+
+// GetSerNum over `bus`: its result, BufferLength and data buffer.
+Outcome getSerNum(sim::HidTestBus& bus)
+{
+    Outcome out{};
+    out.data.fill(kUntouched);
+    reader::ops::useHidBus(&bus);
+    out.result = GetSerNum(out.data.data());
+    out.replyLength = reader::ops::GetBufferLength();
+    reader::ops::useHidBus(nullptr);
+    return out;
+}
+
+// ISO15693_Inventory over `bus`: its result and the frame-error byte.
+std::pair<int, std::uint8_t> inventory(sim::HidTestBus& bus)
+{
+    std::array<std::uint8_t, 256> data;
+    std::uint8_t frameError = 0x55;
+    reader::ops::useHidBus(&bus);
+    int result = ISO15693_Inventory(&frameError, data.data());
+    reader::ops::useHidBus(nullptr);
+    return {result, frameError};
+}
+
+bool untouched(const std::array<std::uint8_t, 256>& data)
+{
+    return std::all_of(data.begin(), data.end(), [](std::uint8_t v) { return v == kUntouched; });
+}
 
 class HidLinkTest : public ::testing::Test {
 protected:
-    Outcome transceive(Bytes request)
-    {
-        Outcome out{};
-        out.replyLength = -7;
-        out.frameError = 0x55;
-        out.data.fill(kUntouched);
-        out.result = link.ReaderTransceive(0x00, request, out.data, out.replyLength, out.frameError);
-        return out;
-    }
+    Outcome transceive() { return getSerNum(bus); }
 
     sim::VirtualReader reader;
     sim::HidTestBus bus;
-    HidLink link{bus};
 };
 
 TEST_F(HidLinkTest, GetSerNumTravelsInExactReportsAndCopiesTheSerialNumber)
 {
     bus.addReader(reader);
-    Outcome out = transceive({kGetSerNum});
+    Outcome out = transceive();
 
     ASSERT_EQ(bus.outputReports().size(), 1u);
     sim::Report expected{};
@@ -70,7 +94,6 @@ TEST_F(HidLinkTest, GetSerNumTravelsInExactReportsAndCopiesTheSerialNumber)
     EXPECT_EQ(bus.inputRequests()[0], asked);
 
     EXPECT_EQ(out.result, 0);
-    EXPECT_EQ(out.frameError, 0x00);
     EXPECT_EQ(out.replyLength, 9);
     auto serial = reader.serialNumber();
     EXPECT_EQ(out.data[0], reader.address());
@@ -79,6 +102,7 @@ TEST_F(HidLinkTest, GetSerNumTravelsInExactReportsAndCopiesTheSerialNumber)
 
     EXPECT_EQ(bus.openHandles(), 0u);
     EXPECT_EQ(bus.openLists(), 0u);
+    EXPECT_EQ(inventory(bus).second, 0x00);  // no frame error
 }
 
 TEST_F(HidLinkTest, SearchPassesOverOtherDevicesAndUsesTheFirstReader)
@@ -92,7 +116,7 @@ TEST_F(HidLinkTest, SearchPassesOverOtherDevicesAndUsesTheFirstReader)
     std::size_t first = bus.addReader(reader);
     bus.addReader(second);
 
-    Outcome out = transceive({kGetSerNum});
+    Outcome out = transceive();
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(bus.opened(), (std::vector<std::size_t>{1, 2, 3, 4, first}));
     EXPECT_EQ(reader.requests().size(), 1u);
@@ -104,8 +128,8 @@ TEST_F(HidLinkTest, SearchPassesOverOtherDevicesAndUsesTheFirstReader)
 TEST_F(HidLinkTest, EveryExchangeSearchesAnew)
 {
     bus.addReader(reader);
-    EXPECT_EQ(transceive({kGetSerNum}).result, 0);
-    EXPECT_EQ(transceive({kGetSerNum}).result, 0);
+    EXPECT_EQ(transceive().result, 0);
+    EXPECT_EQ(transceive().result, 0);
     EXPECT_EQ(bus.listsTaken(), 2u);
     EXPECT_EQ(bus.opened().size(), 2u);
     EXPECT_EQ(bus.openHandles(), 0u);
@@ -136,21 +160,22 @@ TEST_F(HidLinkTest, TransportFailuresLeaveTheCallersOutputsUntouched)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        {
+            sim::VirtualReader r;
+            sim::HidTestBus b;
+            c.arrange(b, r);
+            Outcome out = getSerNum(b);
+            EXPECT_EQ(out.result, c.result);
+            EXPECT_EQ(out.replyLength, 0);
+            EXPECT_TRUE(untouched(out.data));
+            EXPECT_EQ(b.inputRequests().size(), c.inputRequests);
+            EXPECT_EQ(b.openHandles(), 0u);
+            EXPECT_EQ(b.openLists(), 0u);
+        }
         sim::VirtualReader r;
         sim::HidTestBus b;
         c.arrange(b, r);
-        HidLink l(b);
-        std::array<std::uint8_t, 242> data;
-        data.fill(kUntouched);
-        int length = -7;
-        std::uint8_t frameError = 0x55;
-        EXPECT_EQ(l.ReaderTransceive(0x00, Bytes{kGetSerNum}, data, length, frameError), c.result);
-        EXPECT_EQ(length, -7);
-        EXPECT_EQ(frameError, 0x00);
-        EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t v) { return v == kUntouched; }));
-        EXPECT_EQ(b.inputRequests().size(), c.inputRequests);
-        EXPECT_EQ(b.openHandles(), 0u);
-        EXPECT_EQ(b.openLists(), 0u);
+        EXPECT_EQ(inventory(b), std::make_pair(c.result, std::uint8_t{0x00}));
     }
 }
 
@@ -188,25 +213,27 @@ TEST_F(HidLinkTest, ReplyChecksGiveTheirResultsAndOutputs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reader.scriptReply(c.reply);
-        Outcome out = transceive({kGetSerNum});
+        Outcome out = transceive();
         EXPECT_EQ(out.result, c.result);
-        EXPECT_EQ(out.frameError, c.frameError);
         EXPECT_EQ(out.replyLength, c.replyLength);
         EXPECT_TRUE(std::equal(c.copied.begin(), c.copied.end(), out.data.begin()));
+        reader.scriptReply(c.reply);
+        EXPECT_EQ(inventory(bus), std::make_pair(c.result, c.frameError));
     }
 }
 
 TEST_F(HidLinkTest, RequestsAtTheLimitsOfOneReport)
 {
     bus.addReader(reader);
-    EXPECT_EQ(transceive(Bytes(244, 0x01)).result, 10);
-    EXPECT_EQ(transceive(Bytes{}).result, 10);
+    HidLink link{bus};
+    EXPECT_EQ(link.exchange(0x00, Bytes(244, 0x01)).failure, 10);
+    EXPECT_EQ(link.exchange(0x00, Bytes{}).failure, 10);
     EXPECT_EQ(bus.listsTaken(), 0u);
 
     // The largest request fills the 248 frame bytes exactly.
     Bytes largest(243, 0x42);
     largest[0] = 0x84;
-    transceive(largest);
+    link.exchange(0x00, largest);
     ASSERT_EQ(bus.outputReports().size(), 1u);
     const sim::Report& sent = bus.outputReports()[0];
     EXPECT_EQ(sent[6], 248);
@@ -218,7 +245,7 @@ TEST_F(HidLinkTest, RequestsAtTheLimitsOfOneReport)
     EXPECT_EQ(reader.requests()[0].size(), 248u);
 
     // A shorter frame after it carries nothing of the longer one.
-    transceive({kGetSerNum});
+    link.exchange(0x00, Bytes{kGetSerNum});
     ASSERT_EQ(bus.outputReports().size(), 2u);
     sim::Report expected{};
     const Bytes head = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0xAA, 0x00, 0x01, 0x83, 0x82, 0xBB};

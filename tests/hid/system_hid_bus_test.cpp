@@ -1,28 +1,26 @@
 // The platform's own HID bus (hidapi on Linux, SetupAPI under wine64) on a machine without
-// a reader: the search runs to the end of the list.
-#include "transport/hid/hid_link.h"
+// a reader: the function library's search runs to the end of the list.
+#include "include/function.h"
+#include "operations/function/reply_lengths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace {
 
 TEST(SystemHidBus, WithoutAReaderGives800018AndLeavesTheCallersOutputsUntouched)
 {
-    reader::transport::HidLink link(reader::transport::systemHidBus());
-    std::array<std::uint8_t, 242> data;
+    std::array<unsigned char, 256> data;
     data.fill(0xEE);
-    int length = -7;
-    std::uint8_t frameError = 0x55;
-    const std::vector<std::uint8_t> getSerNum = {0x83};
+    unsigned char cardNumber = 0x55;
     for (int exchange = 0; exchange < 2; ++exchange) {
-        EXPECT_EQ(link.ReaderTransceive(0x00, getSerNum, data, length, frameError), 800018);
-        EXPECT_EQ(length, -7);
-        EXPECT_EQ(frameError, 0x00);
-        EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t v) { return v == 0xEE; }));
+        EXPECT_EQ(GetSerNum(data.data()), 800018);
+        EXPECT_EQ(reader::ops::GetBufferLength(), 0);
+        EXPECT_EQ(ISO15693_Inventory(&cardNumber, data.data()), 800018);
+        EXPECT_EQ(cardNumber, 0x00);  // no frame error
+        EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](unsigned char v) { return v == 0xEE; }));
     }
 }
 

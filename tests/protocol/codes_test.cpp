@@ -18,15 +18,6 @@ TEST(Codes, CommandNamesFollowTheTable)
     }
 }
 
-TEST(Codes, ErrorCodesWithMeaning)
-{
-    int defined = 0;
-    for (int c = 0; c < 256; ++c) defined += isDefinedErrorCode(static_cast<std::uint8_t>(c));
-    EXPECT_EQ(defined, 19);
-    for (std::uint8_t silent : {0x86, 0x88, 0x8D, 0x8E, 0x7F, 0x97}) EXPECT_FALSE(isDefinedErrorCode(silent));
-    EXPECT_TRUE(isDefinedErrorCode(code(ReaderErrorCode::NoCard)));
-}
-
 TEST(Codes, StatusSignedInTheUsbBuildOnly)
 {
     EXPECT_EQ(statusAsUnsigned(0x01), 1);

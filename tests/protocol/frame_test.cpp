@@ -81,7 +81,7 @@ TEST(ReaderFrame, RefusesWhatDoesNotFit)
     EXPECT_EQ(buildFrame(Carrier::Serial, 0, 0x20, data, exact), 9u);
 }
 
-TEST(ReaderFrame, WriterNeverPassesItsBufferAndLeavesCheckAtZero)
+TEST(ReaderFrame, WriterNeverPassesItsBuffer)
 {
     std::uint8_t buffer[6] = {};
     FrameWriter w(std::span(buffer, 6), Carrier::Serial);
@@ -90,7 +90,6 @@ TEST(ReaderFrame, WriterNeverPassesItsBufferAndLeavesCheckAtZero)
     w.put(0x83);
     w.finish();
     EXPECT_FALSE(w.overflowed());
-    EXPECT_EQ(w.runningCheck(), 0);
     EXPECT_EQ(Bytes(w.bytes().begin(), w.bytes().end()), (Bytes{0x02, 0x05, 0x01, 0x83, 0x87, 0x03}));
 
     w.begin(0x05);
@@ -174,13 +173,6 @@ TEST(UsbReplyFrame, TakenOnlyWithItsEndByteWhereLenPutsIt)
     longest[2] = 0xF3;
     longest[247] = 0xBB;
     EXPECT_EQ(usbReplyFrame(longest).size(), 248u) << "LEN F3 ends at byte 247";
-}
-
-TEST(UsbReplyCheck, WantsAddressZero)
-{
-    EXPECT_TRUE(usbReplyAddressOk(Bytes{0xAA, 0x00, 0x01, 0x00, 0x01, 0xBB}));
-    EXPECT_FALSE(usbReplyAddressOk(Bytes{0xAA, 0x05, 0x01, 0x00, 0x04, 0xBB}));
-    EXPECT_FALSE(usbReplyAddressOk(Bytes{0xAA}));
 }
 
 TEST(HidReplyCheck, PairsStartAndEndAndChecksBccWithinTheReport)

@@ -1,7 +1,7 @@
 // function's result names are the numbers the library returns.
 #include "function.h"
 
-#include "protocol/codes.h"
+#include "operations/common/results.h"
 
 using namespace reader;
 

@@ -3,9 +3,12 @@
 #include "reader_codes.h"
 #include "tavi.h"
 
+#include "operations/common/results.h"
 #include "protocol/codes.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -14,17 +17,32 @@ using namespace reader;
 static_assert(READER_STATUS_SUCCESS == code(ReaderStatus::Success));
 static_assert(READER_STATUS_FAILURE == code(ReaderStatus::Failure));
 
-// Every defined reader error code has its name, and no name stands for an undefined one.
-constexpr int kNamedErrors[] = {
-    READER_ERROR_PARAMETERS_SET, READER_ERROR_SET_FAILED, READER_ERROR_TIMEOUT, READER_ERROR_NO_CARD,
-    READER_ERROR_CARD_DATA, READER_ERROR_INPUT, READER_ERROR_UNKNOWN, READER_ERROR_COMMAND_PARAMETER,
-    READER_ERROR_BLOCK_INIT, READER_ERROR_ANTICOLLISION, READER_ERROR_AUTHENTICATION,
-    READER_ERROR_UNDEFINED_COMMAND, READER_ERROR_CARD_UNSUPPORTED, READER_ERROR_COMMAND_FORMAT,
-    READER_ERROR_FLAGS_UNSUPPORTED, READER_ERROR_NO_SUCH_BLOCK, READER_ERROR_LOCKED,
-    READER_ERROR_LOCK_FAILED, READER_ERROR_WRITE_FAILED};
-static_assert(READER_ERROR_NO_CARD == code(ReaderErrorCode::NoCard));
-static_assert(READER_ERROR_AUTHENTICATION == code(ReaderErrorCode::AuthenticationFailed));
-static_assert(READER_ERROR_WRITE_FAILED == code(ReaderErrorCode::WriteFailed));
+// Every reader error code with a meaning has its name, and no name stands for another one.
+struct NamedError {
+    int name;
+    ReaderErrorCode code;
+};
+constexpr NamedError kNamedErrors[] = {
+    {READER_ERROR_PARAMETERS_SET, ReaderErrorCode::ParametersSet},
+    {READER_ERROR_SET_FAILED, ReaderErrorCode::SetParametersFailed},
+    {READER_ERROR_TIMEOUT, ReaderErrorCode::Timeout},
+    {READER_ERROR_NO_CARD, ReaderErrorCode::NoCard},
+    {READER_ERROR_CARD_DATA, ReaderErrorCode::CardDataWrong},
+    {READER_ERROR_INPUT, ReaderErrorCode::WrongInputOrFormat},
+    {READER_ERROR_UNKNOWN, ReaderErrorCode::UnknownError},
+    {READER_ERROR_COMMAND_PARAMETER, ReaderErrorCode::CommandParameterWrong},
+    {READER_ERROR_BLOCK_INIT, ReaderErrorCode::BlockInitError},
+    {READER_ERROR_ANTICOLLISION, ReaderErrorCode::AnticollisionSerialWrong},
+    {READER_ERROR_AUTHENTICATION, ReaderErrorCode::AuthenticationFailed},
+    {READER_ERROR_UNDEFINED_COMMAND, ReaderErrorCode::UndefinedCommand},
+    {READER_ERROR_CARD_UNSUPPORTED, ReaderErrorCode::CardUnsupported},
+    {READER_ERROR_COMMAND_FORMAT, ReaderErrorCode::CommandFormatWrong},
+    {READER_ERROR_FLAGS_UNSUPPORTED, ReaderErrorCode::FlagsOptionUnsupported},
+    {READER_ERROR_NO_SUCH_BLOCK, ReaderErrorCode::BlockMissing},
+    {READER_ERROR_LOCKED, ReaderErrorCode::ObjectLocked},
+    {READER_ERROR_LOCK_FAILED, ReaderErrorCode::LockFailed},
+    {READER_ERROR_WRITE_FAILED, ReaderErrorCode::WriteFailed},
+};
 
 static_assert((READER_MIFARE_ALL_CARDS | READER_MIFARE_KEY_B) == mifare_mode::make(true, true));
 static_assert((READER_MIFARE_IDLE_CARDS | READER_MIFARE_KEY_A) == mifare_mode::make(false, false));
@@ -50,14 +68,14 @@ static_assert(TAVI_OUT_OF_RANGE == api_status::OutOfRange);
 
 TEST(PublicCodes, EveryDefinedReaderErrorHasOneName)
 {
-    int named = 0;
-    for (int value = 0; value < 256; ++value) {
-        bool isNamed = false;
-        for (int e : kNamedErrors) isNamed = isNamed || e == value;
-        EXPECT_EQ(isNamed, isDefinedErrorCode(static_cast<std::uint8_t>(value))) << std::hex << value;
-        named += isNamed;
+    std::set<int> named;
+    for (const NamedError& e : kNamedErrors) {
+        EXPECT_EQ(e.name, code(e.code)) << std::hex << e.name;
+        named.insert(e.name);
     }
-    EXPECT_EQ(named, 19);
+    EXPECT_EQ(named.size(), 19u);
+    // 86, 88, 8D and 8E lie in the range but carry no meaning, and no name.
+    for (int silent : {0x86, 0x88, 0x8D, 0x8E}) EXPECT_EQ(named.count(silent), 0u) << std::hex << silent;
 }
 
 TEST(PublicCodes, BaudRateCodes)

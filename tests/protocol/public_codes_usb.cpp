@@ -1,7 +1,7 @@
 // The USB build's and function's result names are the numbers the libraries return.
 #include "tavi_usb.h"
 
-#include "protocol/codes.h"
+#include "operations/common/results.h"
 
 using namespace reader;
 

@@ -1,6 +1,5 @@
 #include "transport/hid/hid_link.h"
 
-#include "protocol/codes.h"
 #include "protocol/frame.h"
 
 #include <algorithm>
@@ -106,32 +105,6 @@ LinkReply HidLink::exchange(std::uint8_t address, std::span<const std::uint8_t> 
     case HidReplyCheck::Ok: break;
     }
     return LinkReply::received(reply.first(reply[frame_pos::Len] + kFrameOverhead));
-}
-
-int HidLink::ReaderTransceive(std::uint8_t address, std::span<const std::uint8_t> request,
-                              std::span<std::uint8_t> replyData, int& replyDataLength,
-                              std::uint8_t& frameError)
-{
-    frameError = 0;
-    LinkReply got = exchange(address, request);
-    // A reply that failed its frame checks still ends the caller's old data length.
-    if (got.failure == api_status::FrameError || got.failure == api_status::BccError) {
-        replyDataLength = 0;
-        if (got.failure == api_status::FrameError) frameError = kHidFrameErrorByte;
-        return got.failure;
-    }
-    if (got.failure != 0) return got.failure;
-
-    replyDataLength = 0;
-    std::span<const std::uint8_t> reply = got.bytes;
-    std::size_t dataCount = reply[frame_pos::Len] - 1u;
-    std::size_t copied = std::min(dataCount, replyData.size());
-    std::copy_n(reply.begin() + frame_pos::Data, copied, replyData.begin());
-
-    std::uint8_t status = reply[frame_pos::Status];
-    if (status != 0) return statusAsUnsigned(status);
-    replyDataLength = static_cast<int>(copied);
-    return api_status::Ok;
 }
 
 }  // namespace reader::transport

@@ -74,17 +74,6 @@ public:
     // reply LEN of 00 or above 243; 2 a wrong BCC.
     LinkReply exchange(std::uint8_t address, std::span<const std::uint8_t> request, Timing timing = {});
 
-    // One exchange: `request` is the command byte and its data (LEN bytes, 1 to 243).
-    // Returns 0 with the reply data copied and `replyDataLength` set; the reader's nonzero
-    // status (1 to 255) with the data copied and the length 0; 1 with `frameError` 07 for a
-    // wrong start or end byte or a reply LEN of 00 or above 243; 2 for a wrong BCC; a
-    // transport result of HidTransfer; 10 for a request that does not fit one report.
-    // After a transport failure or a refusal the destination and the length are untouched.
-    // Copies never exceed the destination's size.
-    int ReaderTransceive(std::uint8_t address, std::span<const std::uint8_t> request,
-                         std::span<std::uint8_t> replyData, int& replyDataLength,
-                         std::uint8_t& frameError);
-
 private:
     HidBus& bus_;
     std::array<std::uint8_t, kLinkBufferSize> frameBuffer_{};

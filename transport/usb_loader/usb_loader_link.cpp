@@ -1,6 +1,5 @@
 #include "transport/usb_loader/usb_loader_link.h"
 
-#include "protocol/codes.h"
 #include "transport/usb_loader/dynamic_library.h"
 #include "usb.h"
 
