@@ -3,7 +3,7 @@
 // stray bytes), the mode radios, and the raw-frame area.
 #include "cardbench_fixture.h"
 
-#include "tools/cardbench/pages/card_report.h"
+#include "tools/cardbench/card_report.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "tools/cardbench/pages/serial_panel.h"
+#include "tools/cardbench/serial_panel.h"
 
-#include "tools/cardbench/pages/card_report.h"
-#include "tools/cardbench/pages/serial_port.h"
+#include "tools/cardbench/card_report.h"
 #include "tools/cardbench/repeat_box.h"
+#include "tools/cardbench/serial_port.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
 

@@ -1,7 +1,7 @@
-#include "tools/cardbench/key_change_page.h"
+#include "tools/cardbench/pages/key_change_page.h"
 
-#include "tools/cardbench/pages/serial_panel.h"
 #include "tools/cardbench/repeat_box.h"
+#include "tools/cardbench/serial_panel.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
 #include "tools/common/trailer_guard.h"

@@ -1,4 +1,4 @@
-#include "tools/cardbench/system_page.h"
+#include "tools/cardbench/pages/system_page.h"
 
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"

@@ -1,4 +1,4 @@
-#include "tools/cardbench/classic_page.h"
+#include "tools/cardbench/pages/classic_page.h"
 
 #include "tools/cardbench/repeat_box.h"
 #include "tools/cardbench/widgets.h"
