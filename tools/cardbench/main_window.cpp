@@ -21,6 +21,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -58,6 +60,44 @@ constexpr PageSlot kPages[] = {
     {"ISO15693", false, makePage<Iso15693Page>},
 };
 
+// The bar draws its current tab even when that tab is hidden, as a caption behind the tab
+// row. While the program shows a page without a tab, only the shown tabs are drawn.
+class PageTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (currentIndex() < 0 || isTabVisible(currentIndex())) {
+            QTabBar::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        for (int i = 0; i < count(); ++i) {
+            if (!isTabVisible(i)) continue;
+            QStyleOptionTab tab;
+            initStyleOption(&tab, i);
+            painter.drawControl(QStyle::CE_TabBarTab, tab);
+        }
+    }
+};
+
+// PageControl1: a hidden tab is also disabled on the bar, since the bar's arrow keys and
+// wheel and the pages' Ctrl+Tab pass over disabled tabs only; the program still selects
+// such a page by its index.
+class PageControl : public QTabWidget {
+public:
+    explicit PageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new PageTabBar(this)); }
+
+    void addPage(QWidget* page, const QString& caption, bool tabShown)
+    {
+        const int index = addTab(page, caption);
+        tabBar()->setTabVisible(index, tabShown);
+        tabBar()->setTabEnabled(index, tabShown);
+    }
+};
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -73,7 +113,7 @@ MainWindow::MainWindow(QWidget* parent)
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 2);
-    pages_ = new QTabWidget(central);
+    pages_ = new PageControl(central);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->setFixedSize(kPageControlWidth, kPageControlHeight);
     layout->addWidget(pages_, 0, Qt::AlignTop);
@@ -153,10 +193,8 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::buildPages()
 {
-    for (const PageSlot& slot : kPages) {
-        const int index = pages_->addTab(slot.make(*workbench_, pages_), text(slot.caption));
-        pages_->setTabVisible(index, slot.tabShown);
-    }
+    auto* pages = static_cast<PageControl*>(pages_);
+    for (const PageSlot& slot : kPages) pages->addPage(slot.make(*workbench_, pages), text(slot.caption), slot.tabShown);
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::untickRepeatBoxes);
 }
 
