@@ -231,10 +231,14 @@ void SerialPanel::saveFrame()
         showError(window(), QStringLiteral("Cannot create file \"%1\". %2").arg(*path, file.errorString()));
         return;
     }
-    // Plain text, each line ended by CR LF.
-    QString lines = frame_->toPlainText();
-    if (!lines.isEmpty()) lines = lines.replace(QLatin1Char('\n'), kLineEnd) + kLineEnd;
-    file.write(lines.toUtf8());
+    // Plain text, the lines joined by CR LF: nothing follows the last line, so loading the file
+    // gives back the same lines.
+    const QByteArray lines = frame_->toPlainText().replace(QLatin1Char('\n'), kLineEnd).toUtf8();
+    // A full disk shows only when the written bytes leave the buffer.
+    if (file.write(lines) != lines.size() || !file.flush()) {
+        showError(window(), QStringLiteral("Error writing file \"%1\". %2").arg(*path, file.errorString()));
+        return;
+    }
 }
 
 }  // namespace cardbench
