@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -29,6 +30,9 @@ TEST_F(Workbench, StartsOnTheKeyChangePageWithAnEmptyLog)
 {
     EXPECT_EQ(window->windowTitle(), u8("修改卡密码 2017.09"));
     EXPECT_EQ(window->size(), QSize(858, 651));
+    // Centred on the screen, give or take the window frame.
+    const QPoint offCentre = window->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 8) << offCentre.x() << "," << offCentre.y();
     auto* pages = find<QTabWidget>("PageControl1");
     ASSERT_EQ(pages->count(), 6);
     EXPECT_EQ(pages->currentIndex(), 0);

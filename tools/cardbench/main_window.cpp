@@ -10,6 +10,7 @@
 #include "tools/cardbench/pages/ultralight_page.h"
 #include "tools/cardbench/skins.h"
 #include "tools/cardbench/widgets.h"
+#include "tools/common/screen_centre.h"
 #include "tools/common/time_text.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -141,8 +141,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(clock_, &QTimer::timeout, this, &MainWindow::showClock);
     clock_->start(1000);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    tools::centreOnScreen(*this);
 }
 
 MainWindow::~MainWindow()

@@ -3,6 +3,7 @@
 #include "tools/keytool/key_change_window.h"
 
 #include "tools/common/log_pane.h"
+#include "tools/common/screen_centre.h"
 #include "tools/common/time_text.h"
 
 #include <QApplication>
@@ -186,6 +187,7 @@ KeyChangeWindow::KeyChangeWindow(QWidget* parent) : QMainWindow(parent), exchang
     clockTimer_->start(kClockMs);
     blinkTimer_->start(kBlinkMs);
     showClock();
+    tools::centreOnScreen(*this);
 }
 
 KeyChangeWindow::~KeyChangeWindow() = default;
