@@ -5,6 +5,7 @@
 #include "tools/cardbench/serial_port.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
+#include "tools/common/presets.h"
 
 #include "protocol/hex_text.h"
 
@@ -31,14 +32,6 @@ void showError(QWidget* over, const QString& message)
     QMessageBox::critical(over, QStringLiteral("RFID"), message);
 }
 
-QComboBox* dropDownList(QWidget* parent, const char* name, const QStringList& items)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->addItems(items);
-    return combo;
-}
-
 }  // namespace
 
 SerialPanel::SerialPanel(Workbench& workbench, QWidget* parent)
@@ -51,11 +44,9 @@ SerialPanel::SerialPanel(Workbench& workbench, QWidget* parent)
     QGroupBox* serial = group(this, "GroupBox1", "通讯信息");
     auto* serialGrid = new QGridLayout(serial);
     ports_ = dropDownList(serial, "ComboBox1", {});
-    bauds_ = dropDownList(serial, "ComboBox2", {"9600", "19200", "38400", "57600", "115200"});
-    bauds_->setCurrentIndex(0);
+    bauds_ = dropDownList(serial, "ComboBox2", tools::baudRateItems());
     auto* setadd = dropDownList(serial, "setadd", hexItems(0x21));
     setadd->setMaxVisibleItems(9);
-    setadd->setCurrentIndex(0);
     workbench.setAddressSelector(setadd);
     open_ = button(serial, "Button1", "COM打开");
     close_ = button(serial, "Button2", "COM关闭");
