@@ -260,7 +260,7 @@ TEST_F(SerialSide, RawFrameSaveThatFailsShowsTheErrorBox)
     auto* memo = find<QPlainTextEdit>("Memo1");
     QTemporaryDir dir;
     // A file that cannot be created, and one that opens but cannot take the bytes (a full disk).
-    for (const QString path : {dir.filePath("no-such-folder/frame.txt"), QStringLiteral("/dev/full")}) {
+    for (const QString& path : {dir.filePath("no-such-folder/frame.txt"), QStringLiteral("/dev/full")}) {
         QString caption;
         whenModal([path, &caption](QWidget* dialog) {
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
