@@ -52,12 +52,12 @@ struct PageSlot {
 
 // PageControl1, in index order.
 constexpr PageSlot kPages[] = {
-    {"修改卡密码设置", true, makePage<KeyChangePage>},
-    {"系统命令", true, makePage<SystemPage>},
-    {"S50/S70", true, makePage<ClassicPage>},
-    {"Ultralight", false, makePage<UltralightPage>},
-    {"ISO14443B", false, makePage<TypeBPage>},
-    {"ISO15693", false, makePage<Iso15693Page>},
+    {.caption = "修改卡密码设置", .tabShown = true, .make = makePage<KeyChangePage>},
+    {.caption = "系统命令", .tabShown = true, .make = makePage<SystemPage>},
+    {.caption = "S50/S70", .tabShown = true, .make = makePage<ClassicPage>},
+    {.caption = "Ultralight", .tabShown = false, .make = makePage<UltralightPage>},
+    {.caption = "ISO14443B", .tabShown = false, .make = makePage<TypeBPage>},
+    {.caption = "ISO15693", .tabShown = false, .make = makePage<Iso15693Page>},
 };
 
 // The bar draws its current tab even when that tab is hidden, as a caption behind the tab
@@ -180,7 +180,10 @@ void MainWindow::buildStatusBar()
     struct Panel {
         const char* text;
         int width;
-    } panels[] = {{"  RFID", 150}, {"", 30}, {" 修改卡密码 V 2.0", 400}, {"", 200}};
+    } panels[] = {{.text = "  RFID", .width = 150},
+                  {.text = "", .width = 30},
+                  {.text = " 修改卡密码 V 2.0", .width = 400},
+                  {.text = "", .width = 200}};
     for (int i = 0; i < 4; ++i) {
         auto* panel = new QLabel(text(panels[i].text), bar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
