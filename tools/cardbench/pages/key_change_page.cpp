@@ -10,7 +10,6 @@
 #include "protocol/mifare_classic.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <tuple>
