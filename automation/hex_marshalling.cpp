@@ -9,12 +9,7 @@ namespace reader::automation {
 namespace {
 
 // Uppercase digits only: the interface writes nothing else.
-int digit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+int digit(char c) { return c >= 'a' && c <= 'f' ? -1 : hexDigitValue(c); }
 
 std::uint8_t digitOrZero(char c) { return static_cast<std::uint8_t>(std::max(digit(c), 0)); }
 

@@ -1,20 +1,13 @@
 # Small helpers shared by the areas' CMakeLists.
 
-# reader_add_subdirectories(<folder>... [OPTIONAL <folder>...]): adds the named subfolders; a
-# listed folder without a CMakeLists.txt stops the configuration. OPTIONAL ones are added
-# when they exist (areas that other branches bring in).
+# reader_add_subdirectories(<folder>...): adds the named subfolders; a folder without a
+# CMakeLists.txt stops the configuration, so no library or suite drops out unseen.
 function(reader_add_subdirectories)
-  cmake_parse_arguments(arg "" "" "OPTIONAL" ${ARGN})
-  foreach(child ${arg_UNPARSED_ARGUMENTS})
+  foreach(child ${ARGN})
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       message(FATAL_ERROR "No CMakeLists.txt in ${CMAKE_CURRENT_SOURCE_DIR}/${child}")
     endif()
     add_subdirectory(${child})
-  endforeach()
-  foreach(child ${arg_OPTIONAL})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
   endforeach()
 endfunction()
 
@@ -65,11 +58,31 @@ function(reader_export_library target)
   endif()
 endfunction()
 
-# reader_add_gtest(<target> [LABELS ...] [ENVIRONMENT ...]): registers a GoogleTest
-# executable with CTest. Native suites are split per test case; a Windows suite runs as
-# one CTest test under wine64.
-function(reader_add_gtest target)
-  cmake_parse_arguments(arg "" "" "LABELS;ENVIRONMENT" ${ARGN})
+# reader_add_test(<target> SOURCES <file>... [LIBRARIES <library>...] [DEFINITIONS <name=value>...]
+#                 [DEPENDS <target>...] [LABELS <label>...] [ENVIRONMENT <VAR=value>...] [OWN_MAIN])
+# declares a GoogleTest suite: the executable from SOURCES, linked with LIBRARIES, the shared
+# test helpers and GoogleTest's main (OWN_MAIN: a source brings its own main), built after
+# DEPENDS (what it loads at run time), and registered with CTest. A native suite is split per
+# test case, and a case that calls GTEST_SKIP shows as skipped in CTest's summary; a Windows
+# suite runs as one CTest test under wine64.
+function(reader_add_test target)
+  cmake_parse_arguments(arg "OWN_MAIN" "" "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;LABELS;ENVIRONMENT" ${ARGN})
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_SOURCES)
+    message(FATAL_ERROR "reader_add_test(${target}): SOURCES are required; unknown: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  add_executable(${target} ${arg_SOURCES})
+  if(arg_OWN_MAIN)
+    set(gtest GTest::gtest)
+  else()
+    set(gtest GTest::gtest_main)
+  endif()
+  target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} reader_test_support ${gtest})
+  if(arg_DEFINITIONS)
+    target_compile_definitions(${target} PRIVATE ${arg_DEFINITIONS})
+  endif()
+  if(arg_DEPENDS)
+    add_dependencies(${target} ${arg_DEPENDS})
+  endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS "wine;${arg_LABELS}")
@@ -81,4 +94,19 @@ function(reader_add_gtest target)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${arg_LABELS}" ENVIRONMENT "${arg_ENVIRONMENT}")
   endif()
+endfunction()
+
+# function_add_library(<target> [LINK_FIRST <library>...]): the function library from its
+# operations and, on Windows, the COM server of automation/com, exporting what function.def
+# names. LINK_FIRST libraries are searched before the others, so that a test build can put its
+# own HID bus in place of the system's.
+function(function_add_library target)
+  cmake_parse_arguments(arg "" "" "LINK_FIRST" ${ARGN})
+  add_library(${target} SHARED)
+  target_link_libraries(${target} PRIVATE ${arg_LINK_FIRST} function_operations)
+  if(WIN32)
+    target_link_libraries(${target} PRIVATE reader_automation_com)
+  endif()
+  file(RELATIVE_PATH def ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/operations/function/function.def)
+  reader_export_library(${target} DEF ${def} WINDOWS_NAME function)
 endfunction()

@@ -1,5 +1,6 @@
 #include "automation/com/class_factory.h"
 
+#include "automation/com/guarded.h"
 #include "automation/com/read_write.h"
 #include "automation/com/server_module.h"
 
@@ -10,14 +11,16 @@ class ReadWriteFactory final : public IClassFactory {
 public:
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override
     {
-        if (!object) return E_POINTER;
-        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IClassFactory)) {
-            AddRef();
-            *object = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return Guarded([&] {
+            if (!object) return E_POINTER;
+            if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IClassFactory)) {
+                AddRef();
+                *object = static_cast<IClassFactory*>(this);
+                return S_OK;
+            }
+            *object = nullptr;
+            return E_NOINTERFACE;
+        });
     }
 
     // The module keeps the factory itself; every client reference locks the module.
@@ -34,13 +37,15 @@ public:
 
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** object) override
     {
-        return ReadWrite::Create(outer, iid, object);
+        return Guarded([&] { return ReadWrite::Create(outer, iid, object); });
     }
 
     STDMETHODIMP LockServer(BOOL lock) override
     {
-        reader::automation::com::LockServer(lock != FALSE);
-        return S_OK;
+        return Guarded([&] {
+            reader::automation::com::LockServer(lock != FALSE);
+            return S_OK;
+        });
     }
 };
 

@@ -1,12 +1,12 @@
 #include "automation/com/connection_point.h"
 
+#include "automation/com/guarded.h"
 #include "automation/com/snapshot_enumerator.h"
 #include "functionLib.h"
 
 #include <olectl.h>
 
 #include <algorithm>
-#include <new>
 
 namespace reader::automation::com {
 
@@ -17,80 +17,84 @@ EventsConnectionPoint::~EventsConnectionPoint()
 
 STDMETHODIMP EventsConnectionPoint::QueryInterface(REFIID iid, void** object)
 {
-    if (!object) return E_POINTER;
-    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IConnectionPoint)) {
-        *object = static_cast<IConnectionPoint*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return Guarded([&] {
+        if (!object) return E_POINTER;
+        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IConnectionPoint)) {
+            *object = static_cast<IConnectionPoint*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    });
 }
 
 STDMETHODIMP EventsConnectionPoint::GetConnectionInterface(IID* iid)
 {
-    if (!iid) return E_POINTER;
-    *iid = DIID__IReadWriteEvents;
-    return S_OK;
+    return Guarded([&] {
+        if (!iid) return E_POINTER;
+        *iid = DIID__IReadWriteEvents;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP EventsConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container)
 {
-    if (!container) return E_POINTER;
-    container_.AddRef();
-    *container = &container_;
-    return S_OK;
+    return Guarded([&] {
+        if (!container) return E_POINTER;
+        container_.AddRef();
+        *container = &container_;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP EventsConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
 {
-    if (!cookie) return E_POINTER;
-    *cookie = 0;
-    if (!sink) return E_POINTER;
-    IUnknown* events = nullptr;
-    if (FAILED(sink->QueryInterface(DIID__IReadWriteEvents, reinterpret_cast<void**>(&events))) || !events) {
-        return CONNECT_E_CANNOTCONNECT;
-    }
-    try {
+    return Guarded([&] {
+        if (!cookie) return E_POINTER;
+        *cookie = 0;
+        if (!sink) return E_POINTER;
+        // Room first, so that nothing can fail once the sink's reference is held.
+        connections_.reserve(connections_.size() + 1);
+        IUnknown* events = nullptr;
+        if (FAILED(sink->QueryInterface(DIID__IReadWriteEvents, reinterpret_cast<void**>(&events))) || !events) {
+            return CONNECT_E_CANNOTCONNECT;
+        }
         connections_.push_back({nextCookie_, events});
-    } catch (...) {
-        events->Release();
-        return E_OUTOFMEMORY;
-    }
-    *cookie = nextCookie_;
-    // Cookie 0 never names a connection.
-    if (++nextCookie_ == 0) nextCookie_ = 1;
-    return S_OK;
+        *cookie = nextCookie_;
+        // Cookie 0 never names a connection.
+        if (++nextCookie_ == 0) nextCookie_ = 1;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP EventsConnectionPoint::Unadvise(DWORD cookie)
 {
-    auto found = std::find_if(connections_.begin(), connections_.end(),
-                              [cookie](const Connection& c) { return c.cookie == cookie; });
-    if (found == connections_.end()) return CONNECT_E_NOCONNECTION;
-    IUnknown* sink = found->sink;
-    connections_.erase(found);
-    sink->Release();
-    return S_OK;
+    return Guarded([&] {
+        auto found = std::find_if(connections_.begin(), connections_.end(),
+                                  [cookie](const Connection& c) { return c.cookie == cookie; });
+        if (found == connections_.end()) return CONNECT_E_NOCONNECTION;
+        IUnknown* sink = found->sink;
+        connections_.erase(found);
+        sink->Release();
+        return S_OK;
+    });
 }
 
 STDMETHODIMP EventsConnectionPoint::EnumConnections(IEnumConnections** connections)
 {
-    if (!connections) return E_POINTER;
-    *connections = nullptr;
-    ConnectionEnumerator::Items items;
-    try {
+    return Guarded([&] {
+        if (!connections) return E_POINTER;
+        *connections = nullptr;
+        ConnectionEnumerator::Items items;
+        // Room first, so that no reference is taken before the last allocation of the list.
         items.reserve(connections_.size());
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    for (const auto& connection : connections_) {
-        connection.sink->AddRef();
-        items.push_back({connection.sink, connection.cookie});
-    }
-    auto shared = ConnectionEnumerator::share(std::move(items));
-    if (!shared) return E_OUTOFMEMORY;
-    return ConnectionEnumerator::create(std::move(shared), 0, connections);
+        for (const auto& connection : connections_) {
+            connection.sink->AddRef();
+            items.push_back({connection.sink, connection.cookie});
+        }
+        return ConnectionEnumerator::create(ConnectionEnumerator::share(std::move(items)), 0, connections);
+    });
 }
 
 }  // namespace reader::automation::com

@@ -1,5 +1,7 @@
 #include "automation/com/dispatch_invoke.h"
 
+#include "automation/com/owned_bstr.h"
+
 #include <oleauto.h>
 
 #include <vector>
@@ -50,14 +52,12 @@ private:
     std::vector<const ELEMDESC*> parameters_;
 };
 
-// The typed temporary that stands in for one argument during the call.
+// The typed temporary that stands in for one argument during the call; it owns its string.
 struct Temporary {
     VARTYPE type = VT_EMPTY;       // VT_BSTR or VT_I4; VT_EMPTY: the argument is passed as given
-    BSTR text = nullptr;
+    OwnedBstr text;
     LONG value = 0;
     VARIANT* writeBack = nullptr;  // the caller's variant that receives an [out] result
-
-    ~Temporary() { ::SysFreeString(text); }
 };
 
 bool ReferencedType(const ELEMDESC& parameter, VARTYPE& type)
@@ -91,7 +91,7 @@ HRESULT Prepare(const ELEMDESC& parameter, VARIANT& argument, Temporary& tempora
         ::VariantInit(&converted);
         if (FAILED(::VariantChangeType(&converted, source, 0, type))) return DISP_E_TYPEMISMATCH;
         if (type == VT_BSTR) {
-            temporary.text = converted.bstrVal;
+            *temporary.text.slot() = converted.bstrVal;
         } else {
             temporary.value = converted.lVal;
         }
@@ -99,7 +99,7 @@ HRESULT Prepare(const ELEMDESC& parameter, VARIANT& argument, Temporary& tempora
     temporary.type = type;
     argument.vt = VT_BYREF | type;
     if (type == VT_BSTR) {
-        argument.pbstrVal = &temporary.text;
+        argument.pbstrVal = temporary.text.slot();
     } else {
         argument.plVal = &temporary.value;
     }
@@ -113,8 +113,7 @@ void StoreResult(Temporary& temporary)
     ::VariantClear(&target);
     target.vt = temporary.type;
     if (temporary.type == VT_BSTR) {
-        target.bstrVal = temporary.text;
-        temporary.text = nullptr;
+        target.bstrVal = temporary.text.release();
     } else {
         target.lVal = temporary.value;
     }
@@ -131,30 +130,26 @@ HRESULT InvokeWithReferenceArguments(ITypeInfo& interfaceInfo, void* instance, D
         return interfaceInfo.Invoke(instance, id, flags, params, result, exception, argumentError);
     }
     CallerParameters parameters(interfaceInfo, id, flags);
-    try {
-        const UINT count = params->cArgs;
-        std::vector<VARIANT> arguments(params->rgvarg, params->rgvarg + count);
-        std::vector<Temporary> temporaries(count);
-        for (UINT k = 0; k < count; ++k) {
-            // Named arguments come first; positional ones follow, the last parameter first.
-            long index = k < params->cNamedArgs ? params->rgdispidNamedArgs[k] : static_cast<long>(count - 1 - k);
-            const ELEMDESC* parameter = parameters.at(index);
-            if (!parameter) continue;
-            if (HRESULT hr = Prepare(*parameter, arguments[k], temporaries[k]); FAILED(hr)) {
-                if (argumentError) *argumentError = k;
-                return hr;
-            }
+    const UINT count = params->cArgs;
+    std::vector<VARIANT> arguments(params->rgvarg, params->rgvarg + count);
+    std::vector<Temporary> temporaries(count);
+    for (UINT k = 0; k < count; ++k) {
+        // Named arguments come first; positional ones follow, the last parameter first.
+        long index = k < params->cNamedArgs ? params->rgdispidNamedArgs[k] : static_cast<long>(count - 1 - k);
+        const ELEMDESC* parameter = parameters.at(index);
+        if (!parameter) continue;
+        if (HRESULT hr = Prepare(*parameter, arguments[k], temporaries[k]); FAILED(hr)) {
+            if (argumentError) *argumentError = k;
+            return hr;
         }
-        DISPPARAMS converted = *params;
-        converted.rgvarg = arguments.data();
-        HRESULT hr = interfaceInfo.Invoke(instance, id, flags, &converted, result, exception, argumentError);
-        if (SUCCEEDED(hr)) {
-            for (auto& temporary : temporaries) StoreResult(temporary);
-        }
-        return hr;
-    } catch (...) {
-        return E_OUTOFMEMORY;
     }
+    DISPPARAMS converted = *params;
+    converted.rgvarg = arguments.data();
+    HRESULT hr = interfaceInfo.Invoke(instance, id, flags, &converted, result, exception, argumentError);
+    if (SUCCEEDED(hr)) {
+        for (auto& temporary : temporaries) StoreResult(temporary);
+    }
+    return hr;
 }
 
 }  // namespace reader::automation::com

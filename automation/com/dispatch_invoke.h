@@ -2,7 +2,8 @@
 // pass. VBScript hands every variable over as a VARIANT by reference (VT_VARIANT|VT_BYREF),
 // which the type library's own Invoke refuses for BSTR* and long* parameters. Such arguments,
 // and plain values given for them, are converted to typed temporaries for the call; after a
-// successful call the [out] results are stored back into the caller's variants.
+// successful call the [out] results are stored back into the caller's variants. Throws
+// std::bad_alloc when memory runs out; the caller's edge catches it.
 #pragma once
 
 #include <windows.h>

@@ -1,24 +1,25 @@
 #include "automation/com/method_call.h"
 
+#include "automation/com/guarded.h"
 #include "automation/read_write_methods.h"
 
 #include <climits>
-#include <new>
 #include <vector>
 
 namespace reader::automation::com {
 namespace {
 
-// A string's text in the system's 8-bit code page; a null string is the empty text.
+// An in-going text as the core reads it. Only ASCII characters can be digits, and every code
+// page keeps them as they are; any other character becomes '?', which the core refuses. The
+// code page is not asked: its best-fit mapping would turn look-alikes (a full-width 1, an
+// accented A) into digits. A null string is the empty text.
 std::string Narrow(BSTR text)
 {
-    std::string narrow;
-    UINT length = text ? ::SysStringLen(text) : 0;
-    if (length == 0 || length > INT_MAX) return narrow;
-    int size = ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return narrow;
-    narrow.resize(static_cast<std::size_t>(size));
-    ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), narrow.data(), size, nullptr, nullptr);
+    const UINT length = text ? ::SysStringLen(text) : 0;
+    std::string narrow(length, '?');
+    for (UINT i = 0; i < length; ++i) {
+        if (text[i] < 0x80) narrow[i] = static_cast<char>(text[i]);
+    }
     return narrow;
 }
 
@@ -61,21 +62,21 @@ bool Matches(const MethodDescriptor& method, std::initializer_list<MethodArg> ar
 
 HRESULT CallMethod(int dispid, std::initializer_list<MethodArg> args, LONG* retLong)
 {
-    // [out] parameters arrive undefined: set them before anything can fail.
-    for (const auto& arg : args) {
-        if (arg.direction != MethodArg::Direction::Out) continue;
-        if (arg.isText && arg.textRef) *arg.textRef = nullptr;
-        if (!arg.isText && arg.valueRef) *arg.valueRef = 0;
-    }
-    if (retLong) *retLong = 0;
-    if (!retLong) return E_POINTER;
-    for (const auto& arg : args) {
-        if (MissingOutPointer(arg)) return E_POINTER;
-    }
+    return Guarded([&]() -> HRESULT {
+        // [out] parameters arrive undefined: set them before anything can fail.
+        for (const auto& arg : args) {
+            if (arg.direction != MethodArg::Direction::Out) continue;
+            if (arg.isText && arg.textRef) *arg.textRef = nullptr;
+            if (!arg.isText && arg.valueRef) *arg.valueRef = 0;
+        }
+        if (retLong) *retLong = 0;
+        if (!retLong) return E_POINTER;
+        for (const auto& arg : args) {
+            if (MissingOutPointer(arg)) return E_POINTER;
+        }
 
-    const MethodDescriptor* method = findMethod(dispid);
-    if (!method || method->query || !Matches(*method, args)) return E_UNEXPECTED;
-    try {
+        const MethodDescriptor* method = findMethod(dispid);
+        if (!method || method->query || !Matches(*method, args)) return E_UNEXPECTED;
         std::vector<Argument> core(args.size() + 1);
         auto in = core.begin();
         for (const auto& arg : args) {
@@ -88,6 +89,7 @@ HRESULT CallMethod(int dispid, std::initializer_list<MethodArg> args, LONG* retL
             }
         }
         if (!invoke(*method, core)) return E_UNEXPECTED;
+        // Nothing below allocates on the C++ side: the results reach the caller whole.
         *retLong = core.back().value;
         auto out = core.begin();
         for (const auto& arg : args) {
@@ -101,30 +103,22 @@ HRESULT CallMethod(int dispid, std::initializer_list<MethodArg> args, LONG* retL
             if (arg.direction == MethodArg::Direction::InOut) ::SysFreeString(*arg.textRef);
             *arg.textRef = fresh;
         }
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HRESULT CallTextMethod(int dispid, BSTR* result)
 {
-    if (!result) return E_POINTER;
-    *result = nullptr;
-    const MethodDescriptor* method = findMethod(dispid);
-    if (!method || !method->query) return E_UNEXPECTED;
-    try {
+    return Guarded([&]() -> HRESULT {
+        if (!result) return E_POINTER;
+        *result = nullptr;
+        const MethodDescriptor* method = findMethod(dispid);
+        if (!method || !method->query) return E_UNEXPECTED;
         std::vector<Argument> core(1);
         if (!invoke(*method, core)) return E_UNEXPECTED;
         *result = Widen(core.back().text);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 }  // namespace reader::automation::com

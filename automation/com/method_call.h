@@ -28,7 +28,8 @@ inline MethodArg InOut(LONG* value) { return {MethodArg::Direction::InOut, false
 
 // Runs method `dispid` (1 to 45) of the core with the arguments in parameter order. An
 // [in,out] string is released before its new one takes its place; a string that cannot be
-// allocated comes back null. S_OK, or E_POINTER (nothing run) when an out pointer is null.
+// allocated comes back null. S_OK, E_POINTER (nothing run) when an out pointer is null, or
+// E_OUTOFMEMORY when the call's own memory runs out.
 HRESULT CallMethod(int dispid, std::initializer_list<MethodArg> args, LONG* retLong);
 
 // GetBuffer_STR, GetSnr_STR and GetBuffer (46 to 48).

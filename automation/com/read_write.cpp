@@ -1,6 +1,7 @@
 #include "automation/com/read_write.h"
 
 #include "automation/com/dispatch_invoke.h"
+#include "automation/com/guarded.h"
 #include "automation/com/method_call.h"
 #include "automation/com/server_module.h"
 #include "automation/com/snapshot_enumerator.h"
@@ -18,6 +19,7 @@ constexpr DWORD kSupportedSafety = INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFAC
 
 HRESULT ReadWrite::Create(IUnknown* outer, REFIID iid, void** object)
 {
+    // Called from the class factory's edge.
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer && !::IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
@@ -42,28 +44,30 @@ ReadWrite::~ReadWrite()
 // QueryInterface answers in this order; anything else is refused.
 STDMETHODIMP ReadWrite::OwnUnknown::QueryInterface(REFIID iid, void** object)
 {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    ReadWrite& o = object_;
-    IUnknown* found = nullptr;
-    if (::IsEqualIID(iid, IID_IReadWrite) || ::IsEqualIID(iid, IID_IDispatch)) {
-        found = static_cast<IReadWrite*>(&o);
-    } else if (::IsEqualIID(iid, IID_ISupportErrorInfo)) {
-        found = static_cast<ISupportErrorInfo*>(&o);
-    } else if (::IsEqualIID(iid, IID_IConnectionPointContainer)) {
-        found = static_cast<IConnectionPointContainer*>(&o);
-    } else if (::IsEqualIID(iid, IID_IObjectWithSite)) {
-        found = static_cast<IObjectWithSite*>(&o);
-    } else if (::IsEqualIID(iid, IID_IObjectSafety)) {
-        found = static_cast<IObjectSafety*>(&o);
-    } else if (::IsEqualIID(iid, IID_IUnknown)) {
-        found = this;
-    } else {
-        return E_NOINTERFACE;
-    }
-    found->AddRef();
-    *object = found;
-    return S_OK;
+    return Guarded([&] {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        ReadWrite& o = object_;
+        IUnknown* found = nullptr;
+        if (::IsEqualIID(iid, IID_IReadWrite) || ::IsEqualIID(iid, IID_IDispatch)) {
+            found = static_cast<IReadWrite*>(&o);
+        } else if (::IsEqualIID(iid, IID_ISupportErrorInfo)) {
+            found = static_cast<ISupportErrorInfo*>(&o);
+        } else if (::IsEqualIID(iid, IID_IConnectionPointContainer)) {
+            found = static_cast<IConnectionPointContainer*>(&o);
+        } else if (::IsEqualIID(iid, IID_IObjectWithSite)) {
+            found = static_cast<IObjectWithSite*>(&o);
+        } else if (::IsEqualIID(iid, IID_IObjectSafety)) {
+            found = static_cast<IObjectSafety*>(&o);
+        } else if (::IsEqualIID(iid, IID_IUnknown)) {
+            found = this;
+        } else {
+            return E_NOINTERFACE;
+        }
+        found->AddRef();
+        *object = found;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP_(ULONG) ReadWrite::OwnUnknown::AddRef() { return ++object_.references_; }
@@ -105,36 +109,44 @@ HRESULT ReadWrite::LoadTypeInfo()
 
 STDMETHODIMP ReadWrite::GetTypeInfoCount(UINT* count)
 {
-    if (!count) return E_POINTER;
-    *count = 1;
-    return S_OK;
+    return Guarded([&] {
+        if (!count) return E_POINTER;
+        *count = 1;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP ReadWrite::GetTypeInfo(UINT index, LCID, ITypeInfo** info)
 {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
-    if (HRESULT hr = LoadTypeInfo(); FAILED(hr)) return hr;
-    dispatchInfo_->AddRef();
-    *info = dispatchInfo_;
-    return S_OK;
+    return Guarded([&] {
+        if (!info) return E_POINTER;
+        *info = nullptr;
+        if (index != 0) return DISP_E_BADINDEX;
+        if (HRESULT hr = LoadTypeInfo(); FAILED(hr)) return hr;
+        dispatchInfo_->AddRef();
+        *info = dispatchInfo_;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP ReadWrite::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids)
 {
-    if (!::IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (HRESULT hr = LoadTypeInfo(); FAILED(hr)) return hr;
-    return interfaceInfo_->GetIDsOfNames(names, count, ids);
+    return Guarded([&] {
+        if (!::IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+        if (HRESULT hr = LoadTypeInfo(); FAILED(hr)) return hr;
+        return interfaceInfo_->GetIDsOfNames(names, count, ids);
+    });
 }
 
 STDMETHODIMP ReadWrite::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
                                VARIANT* result, EXCEPINFO* exception, UINT* argumentError)
 {
-    if (!::IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (HRESULT hr = LoadTypeInfo(); FAILED(hr)) return hr;
-    return InvokeWithReferenceArguments(*interfaceInfo_, static_cast<IReadWrite*>(this), id, flags,
-                                        params, result, exception, argumentError);
+    return Guarded([&] {
+        if (!::IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+        if (HRESULT hr = LoadTypeInfo(); FAILED(hr)) return hr;
+        return InvokeWithReferenceArguments(*interfaceInfo_, static_cast<IReadWrite*>(this), id, flags,
+                                            params, result, exception, argumentError);
+    });
 }
 
 // --- IReadWrite: each method hands its parameters to the core, in parameter order --------
@@ -237,81 +249,86 @@ STDMETHODIMP ReadWrite::GetBuffer(BSTR* buffer) { return CallTextMethod(48, buff
 
 STDMETHODIMP ReadWrite::InterfaceSupportsErrorInfo(REFIID iid)
 {
-    return ::IsEqualIID(iid, IID_IReadWrite) ? S_OK : S_FALSE;
+    return Guarded([&] { return ::IsEqualIID(iid, IID_IReadWrite) ? S_OK : S_FALSE; });
 }
 
 // --- IConnectionPointContainer ------------------------------------------------------------
 
 STDMETHODIMP ReadWrite::EnumConnectionPoints(IEnumConnectionPoints** points)
 {
-    if (!points) return E_POINTER;
-    *points = nullptr;
-    ConnectionPointEnumerator::Items items;
-    try {
-        items.push_back(&events_);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    events_.AddRef();
-    auto shared = ConnectionPointEnumerator::share(std::move(items));
-    if (!shared) return E_OUTOFMEMORY;
-    return ConnectionPointEnumerator::create(std::move(shared), 0, points);
+    return Guarded([&] {
+        if (!points) return E_POINTER;
+        *points = nullptr;
+        ConnectionPointEnumerator::Items items{&events_};
+        events_.AddRef();
+        return ConnectionPointEnumerator::create(ConnectionPointEnumerator::share(std::move(items)), 0, points);
+    });
 }
 
 STDMETHODIMP ReadWrite::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
 {
-    if (!point) return E_POINTER;
-    *point = nullptr;
-    if (!::IsEqualIID(iid, DIID__IReadWriteEvents)) return CONNECT_E_NOCONNECTION;
-    events_.AddRef();
-    *point = &events_;
-    return S_OK;
+    return Guarded([&] {
+        if (!point) return E_POINTER;
+        *point = nullptr;
+        if (!::IsEqualIID(iid, DIID__IReadWriteEvents)) return CONNECT_E_NOCONNECTION;
+        events_.AddRef();
+        *point = &events_;
+        return S_OK;
+    });
 }
 
 // --- IObjectWithSite --------------------------------------------------------------------
 
 STDMETHODIMP ReadWrite::SetSite(IUnknown* site)
 {
-    if (site) site->AddRef();
-    if (site_) site_->Release();
-    site_ = site;
-    return S_OK;
+    return Guarded([&] {
+        if (site) site->AddRef();
+        if (site_) site_->Release();
+        site_ = site;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP ReadWrite::GetSite(REFIID iid, void** site)
 {
-    if (!site) return E_POINTER;
-    *site = nullptr;
-    if (!site_) return E_FAIL;
-    return site_->QueryInterface(iid, site);
+    return Guarded([&] {
+        if (!site) return E_POINTER;
+        *site = nullptr;
+        if (!site_) return E_FAIL;
+        return site_->QueryInterface(iid, site);
+    });
 }
 
 // --- IObjectSafety ----------------------------------------------------------------------
 
 STDMETHODIMP ReadWrite::GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled)
 {
-    if (!supported || !enabled) return E_POINTER;
-    IUnknown* asked = nullptr;
-    HRESULT hr = own_.QueryInterface(iid, reinterpret_cast<void**>(&asked));
-    if (FAILED(hr)) {
-        *supported = 0;
-        *enabled = 0;
-        return hr;
-    }
-    asked->Release();
-    *supported = kSupportedSafety;
-    *enabled = enabledSafety_;
-    return S_OK;
+    return Guarded([&] {
+        if (!supported || !enabled) return E_POINTER;
+        IUnknown* asked = nullptr;
+        HRESULT hr = own_.QueryInterface(iid, reinterpret_cast<void**>(&asked));
+        if (FAILED(hr)) {
+            *supported = 0;
+            *enabled = 0;
+            return hr;
+        }
+        asked->Release();
+        *supported = kSupportedSafety;
+        *enabled = enabledSafety_;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP ReadWrite::SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled)
 {
-    IUnknown* asked = nullptr;
-    if (FAILED(own_.QueryInterface(iid, reinterpret_cast<void**>(&asked)))) return E_NOINTERFACE;
-    asked->Release();
-    if (mask & ~kSupportedSafety) return E_FAIL;
-    enabledSafety_ = (enabledSafety_ & ~mask) | (mask & enabled);
-    return S_OK;
+    return Guarded([&] {
+        IUnknown* asked = nullptr;
+        if (FAILED(own_.QueryInterface(iid, reinterpret_cast<void**>(&asked)))) return E_NOINTERFACE;
+        asked->Release();
+        if (mask & ~kSupportedSafety) return E_FAIL;
+        enabledSafety_ = (enabledSafety_ & ~mask) | (mask & enabled);
+        return S_OK;
+    });
 }
 
 }  // namespace reader::automation::com

@@ -1,5 +1,6 @@
 #include "automation/com/registration.h"
 
+#include "automation/com/owned_bstr.h"
 #include "automation/com/registrar.h"
 #include "automation/com/resource_ids.h"
 #include "automation/com/server_module.h"
@@ -117,13 +118,12 @@ HRESULT RegisterOwnTypeLib()
     if (HRESULT hr = LoadOwnTypeLib(typeLib.out(), path); FAILED(hr)) return hr;
 
     // The help directory is the folder of the library's help file; functionLib names none.
-    BSTR helpFile = nullptr;
+    OwnedBstr helpFile;
     std::wstring helpDirectory;
-    if (SUCCEEDED(typeLib->GetDocumentation(-1, nullptr, nullptr, nullptr, &helpFile)) && helpFile) {
-        std::wstring file(helpFile, ::SysStringLen(helpFile));
+    if (SUCCEEDED(typeLib->GetDocumentation(-1, nullptr, nullptr, nullptr, helpFile.slot())) && helpFile.get()) {
+        std::wstring file(helpFile.get(), ::SysStringLen(helpFile.get()));
         std::size_t slash = file.find_last_of(L"\\/");
         if (slash != std::wstring::npos) helpDirectory = file.substr(0, slash);
-        ::SysFreeString(helpFile);
     }
     auto* directory = helpDirectory.empty() ? nullptr : const_cast<wchar_t*>(helpDirectory.c_str());
     auto* file = const_cast<wchar_t*>(path.c_str());

@@ -1,27 +1,12 @@
 // The five entry points of the in-process server. None of them lets an exception out.
 #include "automation/com/class_factory.h"
+#include "automation/com/guarded.h"
 #include "automation/com/registration.h"
 #include "automation/com/server_module.h"
 
 #include <windows.h>
 
-#include <new>
-
-namespace {
-
-template <class Body>
-HRESULT Guarded(Body body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
-
-}  // namespace
+using reader::automation::com::Guarded;
 
 extern "C" {
 

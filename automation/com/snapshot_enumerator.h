@@ -2,6 +2,7 @@
 // connection point, the connection points of a container. Items hold their own references.
 #pragma once
 
+#include "automation/com/guarded.h"
 #include "automation/com/server_module.h"
 
 #include <windows.h>
@@ -41,33 +42,32 @@ public:
     }
 
     // The list that enumerators and their clones share; the last one gone releases the
-    // items. Null, with the items released, when memory runs out.
+    // items. When memory runs out the items are released and std::bad_alloc goes on to the
+    // method's edge.
     static std::shared_ptr<Items> share(Items&& items)
     {
         Items* owned = new (std::nothrow) Items;
         if (!owned) {
             drop(items);
-            return nullptr;
+            throw std::bad_alloc();
         }
         owned->swap(items);
-        try {
-            return std::shared_ptr<Items>(owned, &SnapshotEnumerator::destroy);
-        } catch (...) {
-            // shared_ptr has already called the deleter when it could not allocate its count.
-            return nullptr;
-        }
+        // When it cannot allocate its count, shared_ptr calls destroy itself before it throws.
+        return std::shared_ptr<Items>(owned, &SnapshotEnumerator::destroy);
     }
 
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override
     {
-        if (!object) return E_POINTER;
-        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, __uuidof(EnumInterface))) {
-            *object = static_cast<EnumInterface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return Guarded([&] {
+            if (!object) return E_POINTER;
+            if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, __uuidof(EnumInterface))) {
+                *object = static_cast<EnumInterface*>(this);
+                AddRef();
+                return S_OK;
+            }
+            *object = nullptr;
+            return E_NOINTERFACE;
+        });
     }
     STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
     STDMETHODIMP_(ULONG) Release() override
@@ -79,29 +79,38 @@ public:
 
     STDMETHODIMP Next(ULONG count, Item* items, ULONG* fetched) override
     {
-        if (fetched) *fetched = 0;
-        if (!items || (count > 1 && !fetched)) return E_POINTER;
-        ULONG done = 0;
-        while (done < count && position_ < items_->size()) {
-            items[done] = (*items_)[position_++];
-            ItemPolicy::take(items[done]);
-            ++done;
-        }
-        if (fetched) *fetched = done;
-        return done == count ? S_OK : S_FALSE;
+        return Guarded([&] {
+            if (fetched) *fetched = 0;
+            if (!items || (count > 1 && !fetched)) return E_POINTER;
+            ULONG done = 0;
+            while (done < count && position_ < items_->size()) {
+                items[done] = (*items_)[position_++];
+                ItemPolicy::take(items[done]);
+                ++done;
+            }
+            if (fetched) *fetched = done;
+            return done == count ? S_OK : S_FALSE;
+        });
     }
     STDMETHODIMP Skip(ULONG count) override
     {
-        std::size_t left = items_->size() - position_;
-        position_ += std::min<std::size_t>(count, left);
-        return count <= left ? S_OK : S_FALSE;
+        return Guarded([&] {
+            std::size_t left = items_->size() - position_;
+            position_ += std::min<std::size_t>(count, left);
+            return count <= left ? S_OK : S_FALSE;
+        });
     }
     STDMETHODIMP Reset() override
     {
-        position_ = 0;
-        return S_OK;
+        return Guarded([&] {
+            position_ = 0;
+            return S_OK;
+        });
     }
-    STDMETHODIMP Clone(EnumInterface** copy) override { return create(items_, position_, copy); }
+    STDMETHODIMP Clone(EnumInterface** copy) override
+    {
+        return Guarded([&] { return create(items_, position_, copy); });
+    }
 
 private:
     SnapshotEnumerator(std::shared_ptr<Items> items, std::size_t position)

@@ -25,7 +25,7 @@ HMODULE Library()
 template <class Function>
 Function Entry(const char* name)
 {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(Library(), name)));
+    return Export<Function>(Library(), name);
 }
 
 HRESULT CanUnloadNow() { return Entry<HRESULT(STDAPICALLTYPE*)()>("DllCanUnloadNow")(); }
@@ -34,41 +34,6 @@ HRESULT ClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
     return Entry<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>("DllGetClassObject")(clsid, iid, object);
 }
-
-// A plain COM object for the tests' side: a sink, a site, an outer object. It answers
-// IUnknown and `answers`, counts its references and the calls its IDispatch receives.
-class TestObject final : public IDispatch {
-public:
-    explicit TestObject(const IID& answers = IID_IUnknown) : answers_(answers) {}
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
-    {
-        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, answers_)) {
-            AddRef();
-            *object = static_cast<IDispatch*>(this);
-            return S_OK;
-        }
-        if (inner && !::IsEqualIID(iid, IID_IUnknown)) return inner->QueryInterface(iid, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
-    STDMETHODIMP_(ULONG) Release() override { return --references; }
-    STDMETHODIMP GetTypeInfoCount(UINT*) override { return ++calls, E_NOTIMPL; }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return ++calls, E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return ++calls, E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return ++calls, E_NOTIMPL;
-    }
-
-    ULONG references = 1;  // the test's own
-    int calls = 0;
-    IUnknown* inner = nullptr;  // when this object aggregates one
-
-private:
-    IID answers_;
-};
 
 class ReadWriteObject : public ::testing::Test {
 protected:
@@ -370,6 +335,34 @@ TEST_F(ReadWriteObject, InvokeTakesVariablesByReference)
     EXPECT_EQ(dispatch->Invoke(14, IID_IDispatch, 0, DISPATCH_METHOD, &single, &result, nullptr, &position),
               DISP_E_UNKNOWNINTERFACE);
     dispatch->Release();
+}
+
+// A text is read on its own characters: a look-alike of a digit (full-width, accented) is
+// refused with 10 like any other character, whatever the code page would narrow it to. The
+// same text in ASCII goes on to look for the reader, and finds none here.
+TEST_F(ReadWriteObject, LookAlikeDigitsAreRefused)
+{
+    for (const wchar_t* text : {L"\xFF11\xFF12", L"\xFF21\xFF22", L"\x0100" L"B", L"0\xFF10", L"\x00BD" L"1"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(text)));
+        BSTR data = ::SysAllocString(text);
+        LONG result = -1;
+        EXPECT_EQ(object->WriteUserData(30, 1, &data, &result), S_OK);
+        EXPECT_EQ(result, 10);
+        EXPECT_EQ(::SysStringLen(data), 0u);
+        ::SysFreeString(data);
+
+        BSTR uid = ::SysAllocString((std::wstring(L"010203040506") + text).c_str());
+        BSTR block = nullptr;
+        EXPECT_EQ(object->ISO15693_Read(0x22, 0, 1, uid, &block, &result), S_OK);
+        EXPECT_EQ(result, 10);
+        ::SysFreeString(block);
+        ::SysFreeString(uid);
+    }
+    BSTR ascii = ::SysAllocString(L"12");
+    LONG result = -1;
+    EXPECT_EQ(object->WriteUserData(30, 1, &ascii, &result), S_OK);
+    EXPECT_EQ(result, 800018);
+    ::SysFreeString(ascii);
 }
 
 TEST_F(ReadWriteObject, NullOutPointersAreRefused)

@@ -26,8 +26,7 @@ using EntryPoint = HRESULT(STDAPICALLTYPE*)();
 EntryPoint Entry(const char* name)
 {
     static HMODULE library = ::LoadLibraryW(LibraryPath().c_str());
-    return library ? reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(::GetProcAddress(library, name)))
-                   : nullptr;
+    return library ? Export<EntryPoint>(library, name) : nullptr;
 }
 
 // Every key and value of the class's registration script under `root`\`classes`.

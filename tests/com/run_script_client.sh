@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Registers a function.dll, runs a VBScript client against it with wine's cscript, removes
-# the registration again and compares what the script printed with the expected lines.
-# run_script_client.sh <wine runner> <function.dll> <script.vbs> <expected output>
+# Registers a function.dll, runs a script client (VBScript or JScript) against it with wine's
+# cscript, removes the registration again and compares what the script printed with the
+# expected lines.
+# run_script_client.sh <wine runner> <function.dll> <script.vbs|.js> <expected output>
 set -u -o pipefail
 run=$1 library=$2 script=$3 expected=$4
 windows() { local p=${1//\//\\}; echo "Z:$p"; }

@@ -6,9 +6,9 @@
 // from address 00.
 #include "tavi_usb.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/temporary_folder.h"
 
 #include <dlfcn.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -22,7 +22,8 @@ namespace {
 constexpr std::size_t kReadLength = 248;  // what the library asks hidReadData for
 
 struct Loaded {
-    fs::path folder;
+    test_support::TemporaryFolder temporary{"usb_fuzz"};
+    fs::path folder = temporary.path();
     void* stub = nullptr;
     void* tavi = nullptr;
     void (*shortBy)(int) = nullptr;
@@ -30,9 +31,6 @@ struct Loaded {
 
     Loaded()
     {
-        std::string pattern = (fs::temp_directory_path() / "usb_fuzz_XXXXXX").string();
-        FUZZ_REQUIRE(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
-        folder = pattern;
         fs::copy_file(TAVI_USB_PATH, folder / "libtavi_usb.so");
         fs::copy_file(USB_STUB_PATH, folder / "usb.so");
         // Held open here, so the script survives the library's load and free around each call.
@@ -42,11 +40,6 @@ struct Loaded {
         shortBy = reinterpret_cast<void (*)(int)>(dlsym(stub, "usbStubShortBy"));
         scriptRead = reinterpret_cast<void (*)(const unsigned char*, int, int)>(dlsym(stub, "usbStubScriptRead"));
         FUZZ_REQUIRE(shortBy && scriptRead, "the stub lacks its script");
-    }
-    ~Loaded()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
 };
 

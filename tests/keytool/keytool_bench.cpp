@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     qputenv("BENCH_EXCHANGE_MS", QByteArray::number(exchangeMs));
     // The same 16 exchanges alone, in turn with the runs: what the machine makes of the
     // modelled time at that moment.
-    tools::UsbExchange exchange({}, {});
+    tools::ReaderExchange exchange({}, {});
     const bench::SideBySide modelled = bench::medianMsInTurn(kRounds, writeAll, [&] {
         for (int sector = 0; sector < kSectors; ++sector) exchange.send(0x00, "20 00 01 03 FF FF FF FF FF FF");
     });

@@ -398,7 +398,7 @@ TEST_F(Line, ReusedNumberOfAClosedPortIsLeftAlone)
 {
     makeCurrent(handle);
     ASSERT_EQ(TAVI(API_CloseComm)(handle), 0);
-    TempDir dir;
+    TemporaryFolder dir{"tavi-test"};
     auto file = dir.path() / "host-file";
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
@@ -452,7 +452,7 @@ TEST(Port, OpenAndClose)
 
 TEST(Port, NoPortBeforeAnyHandle)
 {
-    TempDir dir;
+    TemporaryFolder dir{"tavi-test"};
     PrivateTavi fresh(dir.path());
     unsigned char out[16] = {};
     EXPECT_EQ(fresh->fn<decltype(API_QZReset)>("API_QZReset")(0, out), 3);

@@ -82,7 +82,7 @@ protected:
         return h;
     }
 
-    TempDir dir;
+    TemporaryFolder dir{"tavi-test"};
     std::unique_ptr<PrivateTavi> lib;
     sim::VirtualReader reader;
     sim::PtyPeer peer{reader};
@@ -126,7 +126,7 @@ TEST_F(DiagnosticLog, SwitchIsReadAtEveryCall)
 
 TEST_F(DiagnosticLog, StaysInTheDirectoryOfLoading)
 {
-    TempDir elsewhere;
+    TemporaryFolder elsewhere{"tavi-test"};
     CurrentDirectory moved(elsewhere.path());
     PRIV(API_CloseComm)(0);
     EXPECT_EQ(messages().size(), 1u);
@@ -268,7 +268,7 @@ TEST_F(DiagnosticLog, FailureTexts)
 TEST_F(DiagnosticLog, NoPortIsLogged)
 {
     unsigned char serial[4], data[16];
-    TempDir fresh;
+    TemporaryFolder fresh{"tavi-test"};
     {
         CurrentDirectory here(fresh.path());
         PrivateTavi other(fresh.path());
@@ -283,7 +283,7 @@ TEST_F(DiagnosticLog, NoPortIsLogged)
 
 TEST(DiagnosticLogPath, LongCurrentDirectory)
 {
-    TempDir dir;
+    TemporaryFolder dir{"tavi-test"};
     std::filesystem::path deep = dir.path();
     while (deep.string().size() < 700) deep /= std::string(60, 'd');
     std::filesystem::create_directories(deep);

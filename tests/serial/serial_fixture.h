@@ -7,6 +7,7 @@
 #include "sim/virtual_reader.h"
 #include "tests/serial/tavi_library.h"
 #include "tests/support/bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ namespace tavi_test {
 using test_support::Buffers;
 using test_support::Bytes;
 using test_support::kUntouched;
+using test_support::TemporaryFolder;
 
 inline Bytes cat(std::initializer_list<Bytes> parts)
 {
@@ -102,26 +104,6 @@ protected:
     sim::VirtualReader reader;
     sim::PtyPeer peer{reader};
     int handle = 0;
-};
-
-// A private temporary directory, removed at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavi-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 }  // namespace tavi_test

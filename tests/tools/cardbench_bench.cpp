@@ -4,7 +4,7 @@
 //  (b) the log pane: the cost of appending report lines at the 100,000th line / at the 100th.
 #include "tools/cardbench/log_pane.h"
 #include "tools/cardbench/main_window.h"
-#include "tools/common/usb_exchange.h"
+#include "tools/common/reader_exchange.h"
 
 #include "bench_timing.h"
 
@@ -21,7 +21,7 @@ namespace {
 constexpr int kRounds = 15;
 
 // Seconds to append `count` report lines (each handled by the event loop, as after a report).
-double appendLines(cardbench::LogPane& pane, int count)
+double appendLines(cardbench::WorkbenchLogPane& pane, int count)
 {
     QElapsedTimer clock;
     clock.start();
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         qputenv("BENCH_EXCHANGE_MS", QByteArray::number(exchangeMs));
         // The same 16 exchanges with nothing of the workbench around them, in turn with the
         // passes: what the machine makes of the modelled time at that moment.
-        tools::UsbExchange exchange({}, {});
+        tools::ReaderExchange exchange({}, {});
         auto bareExchanges = [&exchange] {
             for (int sector = 0; sector < 16; ++sector) exchange.send(0x00, "20 01 01 00 FF FF FF FF FF FF");
         };
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
         cardbench::MainWindow window;
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) return 1;
-        cardbench::LogPane& pane = window.logPane();
+        cardbench::WorkbenchLogPane& pane = window.logPane();
         constexpr int kBatch = 200;
         appendLines(pane, 100 - kBatch / 2);
         const double early = appendLines(pane, kBatch);  // lines 0 to 199: around the 100th

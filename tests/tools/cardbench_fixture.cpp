@@ -19,7 +19,7 @@ QString withTimeAsT(const QString& line)
     return copy.replace(time, QStringLiteral("T"));
 }
 
-void Workbench::SetUp()
+void CardbenchTest::SetUp()
 {
     resetReader();
     window = std::make_unique<cardbench::MainWindow>();
@@ -27,7 +27,7 @@ void Workbench::SetUp()
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 }
 
-void Workbench::unplugReader()
+void CardbenchTest::unplugReader()
 {
     simControl("script shortwrite");
     unplugged_ = std::make_unique<QTimer>();
@@ -35,14 +35,14 @@ void Workbench::unplugReader()
     unplugged_->start(5);
 }
 
-void Workbench::plugReader()
+void CardbenchTest::plugReader()
 {
     unplugged_.reset();
     simControl("script clear");
     resetReader();
 }
 
-void Workbench::whenRequests(std::size_t count, std::function<void()> action)
+void CardbenchTest::whenRequests(std::size_t count, std::function<void()> action)
 {
     auto watch = std::make_unique<QTimer>();
     QTimer* timer = watch.get();
@@ -55,7 +55,7 @@ void Workbench::whenRequests(std::size_t count, std::function<void()> action)
     watches_.push_back(std::move(watch));
 }
 
-void Workbench::TearDown()
+void CardbenchTest::TearDown()
 {
     watches_.clear();
     unplugged_.reset();
@@ -63,12 +63,12 @@ void Workbench::TearDown()
     QApplication::processEvents();
 }
 
-void Workbench::click(const char* name)
+void CardbenchTest::click(const char* name)
 {
     if (auto* control = find<QAbstractButton>(name)) clickControl(*control);
 }
 
-void Workbench::setText(const char* name, const QString& text)
+void CardbenchTest::setText(const char* name, const QString& text)
 {
     if (auto* edit = find<QLineEdit>(name)) edit->setText(text);
 }
@@ -89,7 +89,7 @@ QStringList expectedLines(const std::vector<const char*>& lines, const QString& 
     return out;
 }
 
-void Workbench::runCases(int page, const std::vector<ButtonCase>& cases)
+void CardbenchTest::runCases(int page, const std::vector<ButtonCase>& cases)
 {
     selectPage(page);
     for (const ButtonCase& c : cases) {
@@ -102,19 +102,19 @@ void Workbench::runCases(int page, const std::vector<ButtonCase>& cases)
     }
 }
 
-void Workbench::selectPage(int index)
+void CardbenchTest::selectPage(int index)
 {
     find<QTabWidget>("PageControl1")->setCurrentIndex(index);
 }
 
-QStringList Workbench::logLines() const
+QStringList CardbenchTest::logLines() const
 {
     QStringList lines = window->logPane().toPlainText().split(u'\n');
     for (QString& line : lines) line = withTimeAsT(line);
     return lines;
 }
 
-QStringList Workbench::newLogLines()
+QStringList CardbenchTest::newLogLines()
 {
     QStringList lines = logLines();
     if (lines == QStringList{QString()}) lines.clear();
@@ -123,7 +123,7 @@ QStringList Workbench::newLogLines()
     return fresh;
 }
 
-void Workbench::after(int ms, std::function<void()> action)
+void CardbenchTest::after(int ms, std::function<void()> action)
 {
     QTimer::singleShot(ms, std::move(action));
 }

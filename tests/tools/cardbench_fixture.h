@@ -30,7 +30,7 @@ struct ButtonCase {
 // The report lines of a case, "%a-b%" filled from the reply (b = -1: up to the BCC).
 QStringList expectedLines(const std::vector<const char*>& lines, const QString& replyHex);
 
-class Workbench : public ::testing::Test {
+class CardbenchTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -23,7 +23,7 @@ std::string commandOf(const std::string& frame) { return frame.size() < 10 ? std
 
 }  // namespace
 
-class HiddenPages : public Workbench {
+class HiddenPages : public CardbenchTest {
 protected:
     void placeOnly(const char* card)
     {
@@ -83,11 +83,11 @@ TEST_F(HiddenPages, UltralightWritesAPageAndReadsItBack)
     choose("ListBox1", "15");
     EXPECT_EQ(commandOf(frameOf("Button18")), "E0000F");
 
-    // A reply with no data: the label stands with whatever is there (its BCC and end byte).
+    // A reply with no data: the label stands alone (the BCC and end byte are no data).
     newLogLines();
     simControl("script reply AA 00 01 00 01 BB");
     click("Button55");
-    EXPECT_EQ(newLogLines(), QStringList({u8("读卡号 操作成功   T"), u8("卡号为:01BB"), ""}));
+    EXPECT_EQ(newLogLines(), QStringList({u8("读卡号 操作成功   T"), u8("卡号为:"), ""}));
 }
 
 // --- ISO 14443 B and the resident ID card ---

@@ -32,14 +32,14 @@ QString newKeyA(int n) { return QStringLiteral("A0 A1 A2 A3 A4 %1").arg(n, 2, 16
 
 }  // namespace
 
-class KeyChange : public Workbench {
+class KeyChange : public CardbenchTest {
 protected:
     // Reads the sector's first block with Key A through the workbench's own exchange; the status.
     std::string readSectorWith(int sector, const QString& key)
     {
         auto& bench = window->workbench();
         bench.send(QStringLiteral("20 00 01 %1 ").arg(4 * sector, 2, 16, QLatin1Char('0')) + key);
-        const std::string& reply = bench.replyHex();
+        const std::string reply = bench.reply().hex();
         return reply.size() >= 10 ? reply.substr(6, reply[7] == '1' ? 4 : 2) : "none";
     }
     void tick(int sector) { find<QCheckBox>(sectorBox(sector))->setChecked(true); }
@@ -145,10 +145,10 @@ TEST_F(KeyChange, TrailersThatWouldLockTheSectorAreNotSent)
     // What the guard prevents: the same trailer sent past it locks sector 1 for good.
     EXPECT_EQ(readSectorWith(1, "FF FF FF FF FF FF"), "00");
     window->workbench().send("21 01 01 07 FF FF FF FF FF FF FF FF FF FF FF FF FF 07 81 69 FF FF FF FF FF FF");
-    EXPECT_EQ(window->workbench().replyHex().substr(6, 2), "00");
+    EXPECT_EQ(window->workbench().reply().hex().substr(6, 2), "00");
     EXPECT_EQ(readSectorWith(1, "FF FF FF FF FF FF"), "018C");
     window->workbench().send("20 02 01 04 FF FF FF FF FF FF");  // Key B neither
-    EXPECT_EQ(window->workbench().replyHex().substr(6, 4), "018C");
+    EXPECT_EQ(window->workbench().reply().hex().substr(6, 4), "018C");
 }
 
 TEST_F(KeyChange, SelectAllTicksAndUnticksEverySector)

@@ -12,7 +12,7 @@
 
 using namespace tools_test;
 
-class Pages : public Workbench {};
+class Pages : public CardbenchTest {};
 
 TEST_F(Pages, SystemCommandsSendTheirFramesAndReport)
 {

@@ -5,6 +5,8 @@
 
 #include "tools/cardbench/card_report.h"
 
+#include "protocol/hex_text.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -17,11 +19,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 using namespace tools_test;
 
 namespace {
 
-// The report decoder on its own: what it finds and how much of the text it takes.
+// The report decoder on its own: what it finds and how many bytes it takes.
 TEST(CardReports, WholeSplitJoinedAndStray)
 {
     struct Case {
@@ -29,21 +34,26 @@ TEST(CardReports, WholeSplitJoinedAndStray)
         std::vector<std::string> ids;  // type code + id of each report found
         std::size_t consumed;
     } cases[] = {
-        {"0201A1B2C3D4", {"01A1B2C3D4"}, 12},
+        {"0201A1B2C3D4", {"01A1B2C3D4"}, 6},
         {"0201A1B2", {}, 0},              // the id is still to come
         {"02", {}, 0},                    // the type too
         {"0201", {}, 0},
-        {"7F0201A1B2C3D4", {"01A1B2C3D4"}, 14},
-        {"0207AABB0205", {}, 8},          // unknown type 07: passed over up to the next start
-        {"0202041122334455660204", {"0204112233445566"}, 18},
+        {"7F0201A1B2C3D4", {"01A1B2C3D4"}, 7},
+        {"0207AABB0205", {}, 4},          // unknown type 07: passed over up to the next start
+        {"0202041122334455660204", {"0204112233445566"}, 9},
         {"0203413000100204" "0123456789ABCDEF" "02050102030405060708",
-         {"0341300010", "040123456789ABCDEF", "050102030405060708"}, 52},
-        {"FFFF", {}, 4},
+         {"0341300010", "040123456789ABCDEF", "050102030405060708"}, 26},
+        {"FFFF", {}, 2},
     };
     for (const Case& c : cases) {
-        const auto decoded = cardbench::decodeCardReports(c.hex);
+        const std::vector<std::uint8_t> received = reader::hexPairsToBytes(c.hex);
+        const auto decoded = cardbench::decodeCardReports(received);
         std::vector<std::string> ids;
-        for (const auto& r : decoded.reports) ids.push_back(std::string(r.type->code) + r.id);
+        for (const auto& r : decoded.reports) {
+            std::string id;
+            reader::appendHex(id, r.type->code);
+            ids.push_back(id + reader::bytesToHex(r.id));
+        }
         EXPECT_EQ(ids, c.ids) << c.hex;
         EXPECT_EQ(decoded.consumed, c.consumed) << c.hex;
     }
@@ -51,11 +61,11 @@ TEST(CardReports, WholeSplitJoinedAndStray)
 
 }  // namespace
 
-class SerialSide : public Workbench {
+class SerialSide : public CardbenchTest {
 protected:
     void SetUp() override
     {
-        Workbench::SetUp();
+        CardbenchTest::SetUp();
         linePath = QString::fromStdString(simControl("serial open"));
         ASSERT_FALSE(linePath.isEmpty());
     }
@@ -134,13 +144,71 @@ TEST_F(SerialSide, SplitReportsWaitForTheirIdAndStrayBytesBlockNothing)
     EXPECT_EQ(lines.first(), u8("读序列号成功   T"));
 }
 
+// Card reports are assembled apart from the exchange's reply: half a report that arrives while
+// the inventory waits for a reply that does not come neither ends that wait nor is taken for a
+// reply, and the rest of it completes the report.
+TEST_F(SerialSide, AReportArrivingDuringAWaitLeavesTheExchangeAlone)
+{
+    openLine();
+    for (const char* mode : {"RadioButton3", "RadioButton19"}) {
+        SCOPED_TRACE(mode);
+        click(mode);
+        simControl("script readnothing");
+        after(200, [] { simControl("serial send 02 01"); });
+        QElapsedTimer clock;
+        clock.start();
+        click("Button37");  // the ISO 15693 inventory: 1000 ms
+        EXPECT_GE(clock.elapsed(), 1000);
+        EXPECT_EQ(newLogLines(), QStringList({u8("通讯错误，没有接收到数据..   T"), ""}));
+        simControl("serial send A1 B2 C3 D4");
+        const bool reports = std::string(mode) == "RadioButton19";
+        EXPECT_EQ(linesWithin(3, reports ? 5000 : 300),
+                  reports ? report("检测到S50/S70卡", "卡的ID号码为： A1B2C3D4") : QStringList());
+    }
+}
+
+// Bytes that come in on the serial line while a reply is read stay out of its result lines:
+// a field ends with the reply's last data byte.
+TEST_F(SerialSide, ResultLinesCarryTheReplysDataBytesOnly)
+{
+    openLine();
+    struct Case {
+        const char* card;
+        const char* button;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"iso15693 0102030405060708", "Button38", {"操作成功   T", "标志位为：00", "读卡返回数据为：%5--1%", ""}},
+        {"iso15693 0102030405060708", "Button49", {"操作成功   T", "标志位为：05", "块安全位状态为：%5--1%", ""}},
+        {"iso15693 0102030405060708", "Button48",
+         {"操作成功   T", "  Flags值为： 00", "  INFO Flags值为： 0F", "  卡UID值为： 0102030405060708",
+          "  DSFID值为： %14-14%", "  AFI值为： %15-15%", "  Other fields值为： %16--1%", ""}},
+        {"iso15693 0102030405060708", "Button37",
+         {"操作成功   T", "域内的卡片数量为：01", "域内的卡片数据为：%5--1%", "第1张卡卡号为：08 07 06 05 04 03 02 01 ",
+          "", ""}},
+        {"typeb", "Button31", {"操作成功   T", "", "卡片复位数据的长度为:50", "返回操作后的数据为:%5--1%", ""}},
+        {"typeb", "Button36", {"操作成功   T", "操作后的数据串为：%4--1%", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        simControl("field empty");
+        simControl(std::string("field add ") + c.card);
+        newLogLines();
+        // The bytes wait on the line until the reply's wait handles events.
+        simControl("serial send 02 01 A1 B2");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        click(c.button);
+        const QString reply = QString::fromStdString(simControl("last reply"));
+        EXPECT_EQ(newLogLines(), expectedLines(c.lines, reply));
+    }
+}
+
 TEST_F(SerialSide, ReadWriteModeLogsNothingDebugModeLogsTheBytes)
 {
     openLine();
-    // Read/write mode: the bytes only join the reply text.
+    // Read/write mode: the bytes are passed over; they do not join the exchange's reply.
     simControl("serial send 02 01 A1 B2 C3 D4");
-    const std::string& reply = window->workbench().replyHex();
-    QTRY_VERIFY_WITH_TIMEOUT(reply.find("0201A1B2C3D4") != std::string::npos, 5000);
+    QTest::qWait(300);
+    EXPECT_TRUE(window->workbench().reply().empty());
     EXPECT_EQ(newLogLines(), QStringList());
 
     // Each receive event is one line; the line may deliver the bytes in more than one.

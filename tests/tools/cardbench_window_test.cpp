@@ -26,7 +26,7 @@
 using namespace tools_test;
 
 
-TEST_F(Workbench, StartsOnTheKeyChangePageWithAnEmptyLog)
+TEST_F(CardbenchTest, StartsOnTheKeyChangePageWithAnEmptyLog)
 {
     EXPECT_EQ(window->windowTitle(), u8("修改卡密码 2017.09"));
     EXPECT_EQ(window->size(), QSize(858, 651));
@@ -62,7 +62,7 @@ TEST_F(Workbench, StartsOnTheKeyChangePageWithAnEmptyLog)
     EXPECT_TRUE(pattern.match(clock->text()).hasMatch()) << clock->text().toStdString();
 }
 
-TEST_F(Workbench, SixSkinsTheFifthAtStart)
+TEST_F(CardbenchTest, SixSkinsTheFifthAtStart)
 {
     EXPECT_EQ(cardbench::currentSkin(), 4);
     EXPECT_EQ(cardbench::skinName(4), "Skin5");
@@ -79,7 +79,7 @@ TEST_F(Workbench, SixSkinsTheFifthAtStart)
     cardbench::applySkin(cardbench::kStartSkin);
 }
 
-TEST_F(Workbench, HelpBoxShowsEachTime)
+TEST_F(CardbenchTest, HelpBoxShowsEachTime)
 {
     for (int time = 0; time < 2; ++time) {
         QString caption, line;
@@ -96,9 +96,9 @@ TEST_F(Workbench, HelpBoxShowsEachTime)
     }
 }
 
-TEST_F(Workbench, LogPopupMenuEditsAndSavesTheLogAsRtf)
+TEST_F(CardbenchTest, LogPopupMenuEditsAndSavesTheLogAsRtf)
 {
-    cardbench::LogPane& log = window->logPane();
+    cardbench::WorkbenchLogPane& log = window->logPane();
     log.addLine(u8("扇区0密码修改成功   10:00:00 AM"));
     log.addLine(u8("修改卡密码已经完成\r\n"));
     EXPECT_EQ(log.toPlainText(), u8("扇区0密码修改成功   10:00:00 AM\n修改卡密码已经完成\n"));
@@ -148,7 +148,7 @@ TEST_F(Workbench, LogPopupMenuEditsAndSavesTheLogAsRtf)
 
 
 // Pages 3 to 5 have no tab: no key or wheel of the user's reaches them, only the program's code.
-TEST_F(Workbench, TheUserCannotReachThePagesWithoutTabs)
+TEST_F(CardbenchTest, TheUserCannotReachThePagesWithoutTabs)
 {
     auto* pages = find<QTabWidget>("PageControl1");
     QTabBar* tabs = pages->tabBar();

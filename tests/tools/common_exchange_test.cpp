@@ -1,5 +1,5 @@
 // The exchange through the simulated usb library, the reply rules, and the waits.
-#include "tools/common/usb_exchange.h"
+#include "tools/common/reader_exchange.h"
 #include "tools/common/waits.h"
 
 #include "sim_reader.h"
@@ -24,7 +24,7 @@ std::vector<std::uint8_t> bytesOf(const std::string& spacedHex)
 }
 
 // What a read of `written` left in a zeroed 245-byte buffer.
-std::optional<ReplyText> afterRead(const std::string& written)
+Reply afterRead(const std::string& written)
 {
     std::vector<std::uint8_t> buffer(kReplyReadSize, 0x00);
     auto bytes = bytesOf(written);
@@ -52,21 +52,49 @@ TEST(ReplyFromRead, TakesTheFrameWithinTheBytesRead)
         {"AA 00 00 00 BB", "AA000000BB", true},             // LEN 0: ten characters
     };
     for (const Case& c : cases) {
-        auto reply = afterRead(c.written);
+        const Reply reply = afterRead(c.written);
         if (!c.hex) {
-            EXPECT_FALSE(reply) << c.written;
+            EXPECT_TRUE(reply.empty()) << c.written;
             continue;
         }
-        ASSERT_TRUE(reply) << c.written;
-        EXPECT_EQ(reply->hex, c.hex);
-        EXPECT_EQ(reply->intact, c.intact) << c.written;
+        EXPECT_EQ(reply.hex(), c.hex);
+        EXPECT_EQ(reply.intact(), c.intact) << c.written;
     }
     std::vector<std::uint8_t> full(kReplyReadSize, 0x00);
     full[0] = 0xAA;
     full[2] = static_cast<std::uint8_t>(kReplyReadSize - 5);
     full[kReplyReadSize - 1] = 0xBB;
-    ASSERT_TRUE(replyFromRead(full));
-    EXPECT_EQ(replyFromRead(full)->hex.size(), 2 * kReplyReadSize);
+    EXPECT_EQ(replyFromRead(full).hex().size(), 2 * kReplyReadSize);
+}
+
+// Status and data come from the bytes that LEN counts, never from the BCC, the end byte or
+// beyond: fields of a short reply are short or empty.
+TEST(Reply, StatusAndDataStayWithinLen)
+{
+    struct Case {
+        const char* written;
+        int status;  // -1: none
+        std::size_t first, last;
+        const char* field;
+    } cases[] = {
+        {"AA 00 04 00 11 22 33 00 BB", 0x00, 4, 6, "112233"},
+        {"AA 00 04 00 11 22 33 00 BB", 0x00, 5, SIZE_MAX, "2233"},
+        {"AA 00 04 00 11 22 33 00 BB", 0x00, 5, 12, "2233"},   // asks past the data
+        {"AA 00 04 00 11 22 33 00 BB", 0x00, 7, 8, ""},        // the BCC and end byte are no data
+        {"AA 00 02 01 8C 8F BB", 0x01, 4, 4, "8C"},
+        {"AA 00 01 01 00 BB", 0x01, 4, 4, ""},                  // no error code after the status
+        {"AA 00 00 00 BB", -1, 4, SIZE_MAX, ""},                // LEN 0: the BCC is no status
+        {"AA 00 04 00 11 22 33 00 BB", 0x00, 3, 4, ""},        // the status is no data byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const Reply reply = afterRead(c.written);
+        ASSERT_FALSE(reply.empty());
+        EXPECT_EQ(reply.status(), c.status < 0 ? std::nullopt : std::optional<std::uint8_t>(c.status));
+        EXPECT_EQ(reply.dataHex(c.first, c.last), c.field) << c.first << "-" << c.last;
+    }
+    EXPECT_FALSE(Reply().status());
+    EXPECT_EQ(Reply().dataHex(4), "");
 }
 
 class ToolExchange : public ::testing::Test {
@@ -75,16 +103,16 @@ protected:
 
     ExchangeTexts texts{"no device", "no library", "too long", "sent ", "received "};
     QStringList lines;
-    UsbExchange exchange{texts, [this](const QString& line) { lines << line; }};
+    ReaderExchange exchange{texts, [this](const QString& line) { lines << line; }};
 };
 
 TEST_F(ToolExchange, SendsTheFrameAndKeepsTheReply)
 {
     EXPECT_EQ(exchange.send(0x00, "83"), SendOutcome::Exchanged);
     EXPECT_EQ(requests(), std::vector<std::string>{"AA00018382BB"});
-    EXPECT_EQ(exchange.replyHex(), simControl("last reply"));
-    EXPECT_TRUE(exchange.replyIntact());
-    EXPECT_EQ(exchange.replyHex().substr(6, 2), "00");
+    EXPECT_EQ(exchange.reply().hex(), simControl("last reply"));
+    EXPECT_TRUE(exchange.reply().intact());
+    EXPECT_EQ(exchange.reply().status(), 0x00);
     EXPECT_TRUE(lines.isEmpty());
 }
 
@@ -92,16 +120,16 @@ TEST_F(ToolExchange, RepliesThatAreNotFrames)
 {
     simControl("script readnothing");
     EXPECT_EQ(exchange.send(0x00, "83"), SendOutcome::Exchanged);
-    EXPECT_EQ(exchange.replyHex(), "");
+    EXPECT_TRUE(exchange.reply().empty());
 
     simControl("script wrongbcc");
     exchange.send(0x00, "83");
-    EXPECT_FALSE(exchange.replyHex().empty());
-    EXPECT_FALSE(exchange.replyIntact());
+    EXPECT_FALSE(exchange.reply().empty());
+    EXPECT_FALSE(exchange.reply().intact());
 
     simControl("script reply AA0001000100");  // no end byte where LEN puts it
     exchange.send(0x00, "83");
-    EXPECT_EQ(exchange.replyHex(), "");
+    EXPECT_TRUE(exchange.reply().empty());
     EXPECT_TRUE(lines.isEmpty());
 }
 
@@ -109,7 +137,7 @@ TEST_F(ToolExchange, AShortWriteReadsNothingAndSaysSo)
 {
     simControl("script shortwrite");
     EXPECT_EQ(exchange.send(0x00, "83"), SendOutcome::NotSent);
-    EXPECT_EQ(exchange.replyHex(), "");
+    EXPECT_TRUE(exchange.reply().empty());
     EXPECT_EQ(lines, QStringList{"no device"});
 }
 
@@ -118,7 +146,7 @@ TEST_F(ToolExchange, ATooLongFrameIsRefusedAndNothingSent)
     exchange.send(0x00, "83");
     EXPECT_EQ(exchange.send(0x00, std::string(2 * 251, '0')), SendOutcome::Refused);
     EXPECT_EQ(exchange.sendHex(std::string(2 * 256, '0')), SendOutcome::Refused);
-    EXPECT_EQ(exchange.replyHex(), "");
+    EXPECT_TRUE(exchange.reply().empty());
     EXPECT_EQ(requests().size(), 1u);
     EXPECT_EQ(lines, QStringList({"too long", "too long"}));
 }
@@ -129,7 +157,7 @@ TEST_F(ToolExchange, DebugModeLogsBothFrames)
     exchange.sendHex("aa 00 01 83 82 bb 0");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], "sent aa00018382bb");
-    EXPECT_EQ(lines[1], "received " + QString::fromStdString(exchange.replyHex()));
+    EXPECT_EQ(lines[1], "received " + QString::fromStdString(exchange.reply().hex()));
 }
 
 TEST(Waits, ReplyWaitEndsWhenTheReplyArrivesAndEventsRunMeanwhile)

@@ -1,38 +1,18 @@
 #include "sim_reader.h"
 
+#include "tests/support/sim_usb_control.h"
+
 #include <dlfcn.h>
-#include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace tools_test {
 
-namespace {
-using ControlFn = int (*)(const char*, char*, int);
-
-ControlFn control()
-{
-    // The same usb.so the tools load by name, found on LD_LIBRARY_PATH.
-    static ControlFn fn = [] {
-        void* handle = dlopen("usb.so", RTLD_NOW | RTLD_LOCAL);
-        return handle ? reinterpret_cast<ControlFn>(dlsym(handle, "simUsbControl")) : nullptr;
-    }();
-    return fn;
-}
-}  // namespace
-
 std::string simControl(const std::string& command)
 {
-    ControlFn fn = control();
-    if (!fn) {
-        ADD_FAILURE() << "the simulated usb.so is not on LD_LIBRARY_PATH";
-        return {};
-    }
-    std::string out(1 << 16, '\0');
-    int n = fn(command.c_str(), out.data(), static_cast<int>(out.size()));
-    EXPECT_GE(n, 0) << command;
-    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return out;
+    // The same usb.so the tools load by name, found on LD_LIBRARY_PATH.
+    static void* library = dlopen("usb.so", RTLD_NOW | RTLD_LOCAL);
+    return test_support::simUsbControl(library, command);
 }
 
 void resetReader()

@@ -1,8 +1,8 @@
 #include "tavi_usb_fixture.h"
 
+#include "tests/support/sim_usb_control.h"
 
 #include <dlfcn.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <sstream>
@@ -13,9 +13,8 @@ namespace fs = std::filesystem;
 
 void TaviUsbLibrary::load(const std::string& usbLibrary)
 {
-    std::string pattern = (fs::temp_directory_path() / "tavi_usb_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    temporary_.emplace("tavi_usb");
+    folder_ = temporary_->path();
     fs::copy_file(TAVI_USB_PATH, folder_ / "libtavi_usb.so");
     if (!usbLibrary.empty()) {
         fs::copy_file(usbLibrary, folder_ / "usb.so");
@@ -31,7 +30,7 @@ void TaviUsbLibrary::TearDown()
 {
     if (tavi_) dlclose(tavi_);
     if (usb_) dlclose(usb_);
-    if (!folder_.empty()) fs::remove_all(folder_);
+    temporary_.reset();
 }
 
 void* TaviUsbLibrary::symbol(const char* name)
@@ -41,20 +40,7 @@ void* TaviUsbLibrary::symbol(const char* name)
     return address;
 }
 
-std::string TaviUsbLibrary::control(const std::string& command)
-{
-    using Control = int (*)(const char*, char*, int);
-    auto run = reinterpret_cast<Control>(dlsym(usb_, "simUsbControl"));
-    if (!run) {
-        ADD_FAILURE() << "no simUsbControl";
-        return {};
-    }
-    std::string out(1 << 16, '\0');
-    int n = run(command.c_str(), out.data(), static_cast<int>(out.size()));
-    EXPECT_GE(n, 0) << command;
-    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return out;
-}
+std::string TaviUsbLibrary::control(const std::string& command) { return test_support::simUsbControl(usb_, command); }
 
 std::vector<Bytes> TaviUsbLibrary::requests()
 {

@@ -5,6 +5,7 @@
 
 #include "include/tavi_usb.h"
 #include "tests/support/bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,8 @@ protected:
     std::vector<Bytes> requests();
     Bytes lastReply();
 
-    std::filesystem::path folder_;
+    std::optional<test_support::TemporaryFolder> temporary_;
+    std::filesystem::path folder_;  // the temporary folder holding the copies
     void* tavi_ = nullptr;
     void* usb_ = nullptr;
 };

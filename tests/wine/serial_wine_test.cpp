@@ -5,6 +5,7 @@
 #include "sim/virtual_reader.h"
 
 #include "tests/support/commands.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,8 @@ TEST(SerialUnderWine, EachKindOfResult)
     reader.scriptForeignAddress(0x07);
     reader.scriptPieces({2, 3, 3, 3, 3}, 3ms);
 
-    std::string workDir = (fs::temp_directory_path() / "tavi-wine-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(workDir.data()), nullptr);
+    test_support::TemporaryFolder work("tavi-wine");
+    std::string workDir = work.path().string();
     std::string command = "cd '" + workDir + "' && WINEPREFIX='" + prefix.string() +
                           "' WINEDEBUG=-all TAVIDebug=1 timeout 120 /usr/lib/wine/wine64 '" + client.string() + "' '" +
                           windowsPath(dll) + "' '\\\\.\\COM" + std::to_string(port) + "' 2>/dev/null";
@@ -110,5 +111,4 @@ TEST(SerialUnderWine, EachKindOfResult)
     EXPECT_NE(text.str().find("> open \\\\.\\COM" + std::to_string(port) + " port successed, handle is "), std::string::npos)
         << text.str();
     EXPECT_NE(text.str().find("> Open \\\\.\\COM255 failure, err is "), std::string::npos) << text.str();
-    fs::remove_all(workDir, ec);
 }

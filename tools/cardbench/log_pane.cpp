@@ -31,7 +31,7 @@ QFont paneFont()
 
 }  // namespace
 
-LogPane::LogPane(QWidget* parent) : tools::LogPane(kSetup, parent)
+WorkbenchLogPane::WorkbenchLogPane(QWidget* parent) : tools::LogPane(kSetup, parent)
 {
     setFont(paneFont());
     setLineWrapMode(QPlainTextEdit::NoWrap);  // both scroll bars

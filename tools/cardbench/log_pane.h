@@ -6,10 +6,10 @@
 
 namespace cardbench {
 
-class LogPane : public tools::LogPane {
+class WorkbenchLogPane : public tools::LogPane {
     Q_OBJECT
 public:
-    explicit LogPane(QWidget* parent = nullptr);
+    explicit WorkbenchLogPane(QWidget* parent = nullptr);
 };
 
 }  // namespace cardbench

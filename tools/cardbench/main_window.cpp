@@ -103,7 +103,7 @@ public:
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      log_(new LogPane),
+      log_(new WorkbenchLogPane),
       workbench_(std::make_unique<Workbench>(*log_))
 {
     setObjectName(QStringLiteral("Form1"));

@@ -14,7 +14,7 @@ class QTimer;
 namespace cardbench {
 
 class HelpBox;
-class LogPane;
+class WorkbenchLogPane;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     ~MainWindow() override;
 
     Workbench& workbench() { return *workbench_; }
-    LogPane& logPane() { return *log_; }
+    WorkbenchLogPane& logPane() { return *log_; }
 
     // Timer1Timer: the date and time into status panel 3.
     void showClock();
@@ -40,7 +40,7 @@ private:
     // N5Click: the help box, modal; closed, it is freed and a new one is made next time.
     void showHelp();
 
-    LogPane* log_;
+    WorkbenchLogPane* log_;
     std::unique_ptr<Workbench> workbench_;
     QTabWidget* pages_ = nullptr;
     QLabel* clockPanel_ = nullptr;

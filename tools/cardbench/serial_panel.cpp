@@ -47,7 +47,15 @@ SerialPanel::SerialPanel(Workbench& workbench, QWidget* parent)
     bauds_ = dropDownList(serial, "ComboBox2", tools::baudRateItems());
     auto* setadd = dropDownList(serial, "setadd", hexItems(0x21));
     setadd->setMaxVisibleItems(9);
-    workbench.setAddressSelector(setadd);
+    // Its text is the address of every frame; the MIFARE Classic page's radios choose 10 or 11.
+    connect(setadd, &QComboBox::currentTextChanged, this, [&workbench](const QString& address) {
+        std::uint8_t byte = 0x00;
+        reader::hexPairsToBytes(address.toStdString(), std::span(&byte, 1));
+        workbench.setAddress(byte);
+    });
+    workbench.onAddressChange([setadd](std::uint8_t address) {
+        if (address < setadd->count()) setadd->setCurrentIndex(address);
+    });
     open_ = button(serial, "Button1", "COM打开");
     close_ = button(serial, "Button2", "COM关闭");
     serialGrid->addWidget(label(serial, "通讯COM口："), 0, 0);
@@ -144,33 +152,28 @@ void SerialPanel::closePort()
 void SerialPanel::receive(const QByteArray& bytes)
 {
     const auto received = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-    const std::string hex = reader::bytesToHex(received);
-    workbench_.appendToReply(hex);
     if (debugMode_->isChecked()) {
         QString debug;
-        for (qsizetype i = 0; i < qsizetype(hex.size()); i += 2)
-            debug += QLatin1Char(' ') + QString::fromLatin1(hex.data() + i, 2);
+        for (std::uint8_t byte : received) debug += QStringLiteral(" %1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
         workbench_.log(debug);
     }
-    if (autoDetect_->isChecked()) checkCard(hex);
-    else reportText_.clear();
+    if (autoDetect_->isChecked()) checkCard(received);
+    else reportBytes_.clear();
 }
 
-void SerialPanel::checkCard(const std::string& received)
+void SerialPanel::checkCard(std::span<const std::uint8_t> received)
 {
-    // A report split across receive events waits for the rest of its id; bytes that cannot
-    // start a report are passed over, so the reports behind them are still found.
-    reportText_ += received;
-    const DecodedCardReports decoded = decodeCardReports(reportText_);
+    // Reports are assembled here, apart from the exchange's reply, so that a wait for a reply
+    // never takes report bytes for it. A report split across receive events waits for the
+    // rest of its id; bytes that cannot start a report are passed over, so the reports behind
+    // them are still found.
+    reportBytes_.insert(reportBytes_.end(), received.begin(), received.end());
+    const DecodedCardReports decoded = decodeCardReports(reportBytes_);
     for (const CardReport& report : decoded.reports) {
         workbench_.log(text(report.type->firstLine));
-        workbench_.log(text(report.type->idLabel) + QString::fromStdString(report.id) + kLineEnd);
+        workbench_.log(text(report.type->idLabel) + QString::fromStdString(reader::bytesToHex(report.id)) + kLineEnd);
     }
-    if (decoded.consumed == 0) return;
-    // What the reports took leaves the reply text again, where the text still ends with it.
-    std::string rest = reportText_.substr(decoded.consumed);
-    workbench_.replaceReplyTail(reportText_, rest);
-    reportText_ = std::move(rest);
+    reportBytes_.erase(reportBytes_.begin(), reportBytes_.begin() + std::ptrdiff_t(decoded.consumed));
 }
 
 std::optional<int> SerialPanel::sendPeriodMs() const

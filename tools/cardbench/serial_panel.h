@@ -7,8 +7,10 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
-#include <string>
+#include <span>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -34,7 +36,7 @@ private:
     void openPort();       // Button1Click
     void closePort();      // Button2Click
     void receive(const QByteArray& bytes);         // Comm1ReceiveData
-    void checkCard(const std::string& received);   // checkcard
+    void checkCard(std::span<const std::uint8_t> received);  // checkcard
     void sendFrame();      // Button3Click
     std::optional<int> sendPeriodMs() const;       // Edit6; nothing when it is no whole number
     void loadFrame();      // Button6Click
@@ -50,8 +52,8 @@ private:
     QLineEdit* period_;       // Edit6
     QRadioButton* debugMode_;
     QRadioButton* autoDetect_;
-    // Received text not yet taken by a card report: a report whose id is still to come.
-    std::string reportText_;
+    // Received bytes not yet taken by a card report: a report whose id is still to come.
+    std::vector<std::uint8_t> reportBytes_;
 };
 
 }  // namespace cardbench

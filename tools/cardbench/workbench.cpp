@@ -7,10 +7,8 @@
 #include "tools/common/trailer_guard.h"
 #include "tools/common/waits.h"
 
+#include "protocol/codes.h"
 #include "protocol/hex_text.h"
-
-#include <QComboBox>
-#include <QLineEdit>
 
 namespace cardbench {
 
@@ -32,7 +30,7 @@ tools::ExchangeTexts exchangeTexts()
 
 }  // namespace
 
-Workbench::Workbench(LogPane& log)
+Workbench::Workbench(WorkbenchLogPane& log)
     : log_(log), exchange_(exchangeTexts(), [this](const QString& line) { log_.addLine(line); })
 {
 }
@@ -52,17 +50,16 @@ QString Workbench::garbledLine() { return text("数据丢包，流水校验出�
 
 void Workbench::log(const QString& line) { log_.addLine(line); }
 
-std::uint8_t Workbench::address() const
+void Workbench::setAddress(std::uint8_t address)
 {
-    if (!addressSelector_) return 0x00;
-    std::uint8_t address = 0x00;
-    reader::hexPairsToBytes(addressSelector_->currentText().toStdString(), std::span(&address, 1));
-    return address;
+    if (address == address_) return;
+    address_ = address;
+    if (addressShown_) addressShown_(address);
 }
 
 tools::SendOutcome Workbench::send(const QString& commandText)
 {
-    return exchange_.send(address(), commandText.toStdString());
+    return exchange_.send(address_, commandText.toStdString());
 }
 
 tools::SendOutcome Workbench::sendHex(const QString& frameText)
@@ -70,27 +67,18 @@ tools::SendOutcome Workbench::sendHex(const QString& frameText)
     return exchange_.sendHex(frameText.toStdString());
 }
 
-int Workbench::delay(int ms)
+void Workbench::delay(int ms)
 {
-    tools::waitForReply(ms, [this] { return !replyHex().empty(); }, kPumpsPerPass);
-    return static_cast<int>(replyHex().size());
+    tools::waitForReply(ms, [this] { return !reply().empty(); }, kPumpsPerPass);
 }
 
 void Workbench::delayy(int ms) { tools::pauseFor(ms); }
 
-int Workbench::loopWaitMs() const
-{
-    return loopWaitEdit_ ? loopWaitEdit_->text().toInt() : 0;
-}
-
 QString Workbench::replyBytes(int first, int last) const
 {
-    const std::string& hex = replyHex();
-    const auto size = static_cast<qsizetype>(hex.size());
-    const qsizetype from = 2 * qsizetype(first);
-    const qsizetype to = last == ResultLine::kLastDataByte ? size - 4 : 2 * (qsizetype(last) + 1);
-    if (from >= size || to <= from) return {};
-    return QString::fromLatin1(hex.data() + from, std::min(to, size) - from);
+    if (first < 0) return {};
+    const std::size_t to = last == ResultLine::kLastDataByte ? SIZE_MAX : std::size_t(std::max(last, 0));
+    return QString::fromStdString(reply().dataHex(std::size_t(first), to));
 }
 
 void Workbench::run(const Operation& operation)
@@ -109,17 +97,18 @@ void Workbench::run(const Operation& operation)
 void Workbench::report(const Operation& operation)
 {
     const QString time = tools::clockTextNow();
-    const std::string& hex = replyHex();
-    if (hex.empty()) {
+    const tools::Reply& reply = exchange_.reply();
+    if (reply.empty()) {
         log(noReplyLine() + time + kLineEnd);
         return;
     }
-    const std::string status = hex.size() >= 8 ? hex.substr(6, 2) : std::string();
-    if (!exchange_.replyIntact() || (status != "00" && status != "01")) {
+    const std::optional<std::uint8_t> status = reply.status();
+    const bool success = status == reader::code(reader::ReaderStatus::Success);
+    if (!reply.intact() || !(success || status == reader::code(reader::ReaderStatus::Failure))) {
         log(garbledLine() + time + kLineEnd);
         return;
     }
-    if (status == "01") {
+    if (!success) {
         log(operation.failure + time);
         log(tools::errorMessage(tools::workbenchErrorTexts(), replyBytes(4, 4)) + kLineEnd);
         return;

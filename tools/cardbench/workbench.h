@@ -1,9 +1,12 @@
 // What every page of the workbench uses: the exchange (Send, SendHex, ReplyHex), the waits
 // (Delay, Delayy), the report pattern every operation writes (ReplyReport), the address of
-// the frames (setadd), the loop wait time (Edit22) and the log pane.
+// the frames and the loop wait time as the panels that hold them (setadd, Edit22) give them,
+// and the log pane.
 #pragma once
 
-#include "tools/common/usb_exchange.h"
+#include "tools/common/reader_exchange.h"
+
+#include <cstdint>
 
 #include <QString>
 #include <QStringList>
@@ -12,16 +15,13 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
-class QLineEdit;
-
 namespace cardbench {
 
-class LogPane;
+class WorkbenchLogPane;
 
-// A result line: label, then reply bytes first..last of ReplyHex.
+// A result line: label, then reply bytes first..last, within the reply's data bytes.
 struct ResultLine {
-    static constexpr int kLastDataByte = -1;
+    static constexpr int kLastDataByte = -1;  // up to the last data byte, LEN + 2
     QString label;
     int firstByte;
     int lastByte;
@@ -49,29 +49,22 @@ Operation haltOperation();
 
 class Workbench {
 public:
-    explicit Workbench(LogPane& log);
+    explicit Workbench(WorkbenchLogPane& log);
 
     // Send: frames the command text for the address in setadd and exchanges it.
     tools::SendOutcome send(const QString& commandText);
     // SendHex: exchanges a whole frame text.
     tools::SendOutcome sendHex(const QString& frameText);
-    // Delay: until ReplyHex is non-empty or `ms` have passed; returns its length.
-    int delay(int ms);
+    // Delay: until a reply is there or `ms` have passed.
+    void delay(int ms);
     // Delayy: `ms`, handling events.
     void delayy(int ms);
 
-    const std::string& replyHex() const { return exchange_.replyHex(); }
+    // The last reply; empty from the start of an exchange until a reply arrives.
+    const tools::Reply& reply() const { return exchange_.reply(); }
     void clearReply() { exchange_.clearReply(); }
-    // Whether ReplyHex holds a reply whose start, end and BCC are right.
-    bool replyIntact() const { return exchange_.replyIntact(); }
-    // Bytes received on the serial port join ReplyHex; a card report found in them leaves it.
-    void appendToReply(const std::string& hex) { exchange_.appendToReply(hex); }
-    void replaceReplyTail(const std::string& tail, const std::string& replacement)
-    {
-        exchange_.replaceReplyTail(tail, replacement);
-    }
-    // Reply bytes first..last (kLastDataByte: up to the BCC) as uppercase hex; short or
-    // empty when the reply is shorter.
+    // Reply bytes first..last (kLastDataByte: up to the last data byte) as uppercase hex,
+    // within the reply's data bytes: short or empty when the reply is shorter.
     QString replyBytes(int first, int last) const;
 
     // Runs one operation: refusal check, Send, Delay, ReplyReport.
@@ -80,14 +73,16 @@ public:
     void report(const Operation& operation);
 
     void log(const QString& line);
-    LogPane& logPane() { return log_; }
+    WorkbenchLogPane& logPane() { return log_; }
 
-    // The address combo setadd (its text is the address of every frame).
-    void setAddressSelector(QComboBox* selector) { addressSelector_ = selector; }
-    QComboBox* addressSelector() const { return addressSelector_; }
-    // The loop wait time Edit22, in ms; 0 before the edit exists.
-    void setLoopWaitEdit(QLineEdit* edit) { loopWaitEdit_ = edit; }
-    int loopWaitMs() const;
+    // The address of every frame (setadd's text). A change is passed to `shown`, the control
+    // that shows the address.
+    void setAddress(std::uint8_t address);
+    std::uint8_t address() const { return address_; }
+    void onAddressChange(std::function<void(std::uint8_t)> shown) { addressShown_ = std::move(shown); }
+    // The loop wait time (Edit22), in ms.
+    void setLoopWaitMs(int ms) { loopWaitMs_ = ms; }
+    int loopWaitMs() const { return loopWaitMs_; }
 
     void setDebugMode(bool on) { exchange_.setDebugMode(on); }
 
@@ -104,12 +99,11 @@ public:
     static QString garbledLine();
 
 private:
-    std::uint8_t address() const;
-
-    LogPane& log_;
-    tools::UsbExchange exchange_;
-    QComboBox* addressSelector_ = nullptr;
-    QLineEdit* loopWaitEdit_ = nullptr;
+    WorkbenchLogPane& log_;
+    tools::ReaderExchange exchange_;
+    std::uint8_t address_ = 0x00;
+    std::function<void(std::uint8_t)> addressShown_;
+    int loopWaitMs_ = 100;
     bool loopsEnded_ = false;
 };
 

@@ -35,23 +35,6 @@ constexpr std::uint8_t kDeviceAddress = 0x00;
 constexpr std::size_t kKeyDigits = 2 * reader::classic::kKeySize;
 const QString kAll = "ALL";
 
-// Where the trailer's fields stand in the reply text of a read (two digits a byte).
-struct TextField {
-    std::size_t position;
-    std::size_t length;
-};
-constexpr TextField kErrorCodeField{8, 2};
-constexpr TextField kKeyAField{16, 12};
-constexpr TextField kAccessBytesField{28, 8};
-constexpr TextField kKeyBField{36, 12};
-
-// A field cut out of the reply text by position: a shorter reply gives a shorter field.
-QString fieldOf(std::string_view replyHex, TextField field)
-{
-    if (field.position >= replyHex.size()) return {};
-    return QString::fromStdString(std::string(replyHex.substr(field.position, field.length)));
-}
-
 std::uint8_t trailerBlock(int sector)
 {
     return static_cast<std::uint8_t>(reader::classic::trailerOfSector(static_cast<std::size_t>(sector)));
@@ -159,7 +142,7 @@ void KeyChangeWindow::readTrailers()
             const QString sectorText = QString::number(sector);
             if (!send(readCommandText(sector, mode, key), sectorText, false)) return;
             waitForReply(kReadWaitMs);
-            report(rowOf(kReadAll, classifyReply()), sectorText);
+            report(rowOf(kReadAll, classifyReply(exchange_.reply())), sectorText);
         }
         return;
     }
@@ -168,7 +151,7 @@ void KeyChangeWindow::readTrailers()
     if (!isSector) return;
     if (!send(readCommandText(sector, mode, key), item, false)) return;
     waitForReply(kReadWaitMs);
-    report(rowOf(kReadOne, classifyReply()), item);
+    report(rowOf(kReadOne, classifyReply(exchange_.reply())), item);
 }
 
 void KeyChangeWindow::writeTrailers()
@@ -185,7 +168,7 @@ void KeyChangeWindow::writeTrailers()
     const std::optional<std::string> command = writeCommandText(sector, item);
     if (!command || !send(*command, item, true)) return;
     waitForReply(kWriteOneWaitMs);
-    report(rowOf(kWriteOne, classifyReply()), item);
+    report(rowOf(kWriteOne, classifyReply(exchange_.reply())), item);
 }
 
 bool KeyChangeWindow::writeSectorOfAll(int sector)
@@ -205,7 +188,7 @@ bool KeyChangeWindow::writeSectorOfAll(int sector)
         blinkTimer_->start();
         resultPanel_->repaint();
     }
-    const OutcomeRow& row = rowOf(kWriteAll, classifyReply());
+    const OutcomeRow& row = rowOf(kWriteAll, classifyReply(exchange_.reply()));
     report(row, sectorText);
     return row.goOn;
 }
@@ -275,26 +258,15 @@ bool KeyChangeWindow::send(const std::string& commandText, const QString& sector
 // Delay: one round of events a pass, until a reply is there or the time is up.
 void KeyChangeWindow::waitForReply(int ms)
 {
-    tools::waitForReply(ms, [this] { return !exchange_.replyHex().empty(); }, kPumpsPerPass);
+    tools::waitForReply(ms, [this] { return !exchange_.reply().empty(); }, kPumpsPerPass);
 }
 
 // Delayy(PauseTime) after an evaluated reply.
 void KeyChangeWindow::pause() { tools::pauseFor(pauseMs_); }
 
-Outcome KeyChangeWindow::classifyReply() const
-{
-    const std::string& reply = exchange_.replyHex();
-    if (reply.empty()) return Outcome::NoReply;
-    if (!exchange_.replyIntact()) return Outcome::CheckError;  // start, end or BCC wrong
-    const std::string_view status = std::string_view(reply).substr(6, 2);
-    if (status == "00") return Outcome::Success;
-    if (status == "01") return Outcome::KeyError;
-    return Outcome::CheckError;
-}
-
 void KeyChangeWindow::report(const OutcomeRow& row, const QString& sectorText)
 {
-    const std::string& reply = exchange_.replyHex();
+    const tools::Reply& reply = exchange_.reply();
     auto fill = [&](const char* text) {
         return QString(text).replace("{sector}", sectorText).replace("{time}", tools::clockTextNow());
     };
@@ -302,12 +274,13 @@ void KeyChangeWindow::report(const OutcomeRow& row, const QString& sectorText)
     if (row.caption) resultPanel_->setText(fill(row.caption));
     if (row.line) log_->addLine(fill(row.line), row.red ? panel_colour::Red : QColor());
     if (row.extra == Extra::ErrorCodeText) {
-        const QString text = tools::errorMessage(tools::keytoolErrorTexts(), fieldOf(reply, kErrorCodeField));
+        const QString text = tools::errorMessage(tools::keytoolErrorTexts(), errorCodeText(reply));
         if (!text.isEmpty()) log_->addLine(text + "\r\n");
     } else if (row.extra == Extra::TrailerFields) {
-        log_->addLine("Control Byte is " + fieldOf(reply, kAccessBytesField));
-        log_->addLine("Key A is " + fieldOf(reply, kKeyAField));
-        log_->addLine("Key B is " + fieldOf(reply, kKeyBField) + "         " + tools::clockTextNow() + "\r\n");
+        const TrailerFields fields = trailerFields(reply);
+        log_->addLine("Control Byte is " + fields.accessBytes);
+        log_->addLine("Key A is " + fields.keyA);
+        log_->addLine("Key B is " + fields.keyB + "         " + tools::clockTextNow() + "\r\n");
     }
     if (row.emptyReply) exchange_.clearReply();
     if (row.pause) pause();

@@ -294,7 +294,7 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
         layout->addWidget(row.box);
     }
 
-    // Device address: either radio selects setadd's item 16 ("10") or 17 ("11").
+    // Device address: either radio makes 10 or 11 the address of every frame (setadd shows it).
     QGroupBox* addressBox = group(this, "GroupBox26", "");
     auto* addressRow = new QHBoxLayout(addressBox);
     addressRow->setContentsMargins(4, 2, 4, 2);
@@ -306,10 +306,8 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
     addressRow->addStretch();
     addressRow->addWidget(writeReadLoop);
     auto chooseAddress = [this, address10, address11] {
-        QComboBox* setadd = workbench_.addressSelector();
-        if (!setadd) return;
-        if (address10->isChecked()) setadd->setCurrentIndex(0x10);
-        if (address11->isChecked()) setadd->setCurrentIndex(0x11);
+        if (address10->isChecked()) workbench_.setAddress(0x10);
+        if (address11->isChecked()) workbench_.setAddress(0x11);
     };
     connect(address10, &QRadioButton::clicked, this, chooseAddress);
     connect(address11, &QRadioButton::clicked, this, chooseAddress);

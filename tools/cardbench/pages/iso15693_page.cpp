@@ -6,6 +6,8 @@
 #include "tools/common/frame_text.h"
 #include "tools/common/presets.h"
 
+#include "protocol/hex_text.h"
+
 #include <QGridLayout>
 #include <QVBoxLayout>
 
@@ -17,8 +19,8 @@ namespace {
 
 constexpr int kRowWaitMs = 500;
 constexpr int kInventoryWaitMs = 1000;
-constexpr int kInventoryRecordBytes = 10;  // 2 bytes, then the UID
-constexpr int kUidBytes = 8;
+constexpr std::size_t kInventoryRecordBytes = 10;  // 2 bytes, then the UID
+constexpr std::size_t kUidBytes = 8;
 
 // The flags combos' items and the Iso15693Flags byte each stands for.
 struct FlagsItem {
@@ -222,12 +224,12 @@ Iso15693Page::Iso15693Page(Workbench& workbench, QWidget* parent) : QWidget(pare
     inventoryOp.moreSuccessLines = [&workbench] {
         // Whole records in the data after the count (the count byte itself is not trusted).
         QStringList lines;
-        const QString data = workbench.replyBytes(5, ResultLine::kLastDataByte);
-        const int records = int(data.size() / 2) / kInventoryRecordBytes;
-        for (int i = 0; i < records; ++i) {
-            const QString uid = data.mid(2 * (i * kInventoryRecordBytes + 2), 2 * kUidBytes);
+        const std::span<const std::uint8_t> data = workbench.reply().dataBytes(5);
+        const std::size_t records = data.size() / kInventoryRecordBytes;
+        for (std::size_t i = 0; i < records; ++i) {
+            const auto uid = data.subspan(i * kInventoryRecordBytes + kInventoryRecordBytes - kUidBytes, kUidBytes);
             lines << text("第") + QString::number(i + 1) + text("张卡卡号为：") +
-                         QString::fromStdString(tools::reversedByteGroups(uid.toStdString()));
+                         QString::fromStdString(tools::reversedByteGroups(reader::bytesToHex(uid)));
         }
         return lines + closingCrLine();
     };

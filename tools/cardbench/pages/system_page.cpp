@@ -24,12 +24,14 @@ constexpr const char* kPassiveReading = "02";
 
 QString command(reader::Command c) { return tools::commandText(c); }
 
-// Edit22Change: the loop wait time is a whole number of at least 0; anything else is "100".
-void keepLoopWaitValid(QLineEdit* edit)
+// Edit22Change: the loop wait time is a whole number of at least 0, handed to the workbench;
+// anything else is "100" (which changes the text once more).
+void takeLoopWait(QLineEdit* edit, Workbench& workbench)
 {
     bool ok = false;
     const int ms = edit->text().toInt(&ok);
     if (!ok || ms < 0) edit->setText(QStringLiteral("100"));
+    else workbench.setLoopWaitMs(ms);
 }
 
 }  // namespace
@@ -173,8 +175,8 @@ SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
             [&workbench, readMode] { workbench.send(readMode + QLatin1StringView(kActiveReading)); });
     connect(passive, &QPushButton::clicked, this,
             [&workbench, readMode] { workbench.send(readMode + QLatin1StringView(kPassiveReading)); });
-    connect(loopWait, &QLineEdit::textChanged, this, [loopWait] { keepLoopWaitValid(loopWait); });
-    workbench.setLoopWaitEdit(loopWait);
+    connect(loopWait, &QLineEdit::textChanged, this, [loopWait, &workbench] { takeLoopWait(loopWait, workbench); });
+    takeLoopWait(loopWait, workbench);
 }
 
 }  // namespace cardbench

@@ -7,6 +7,7 @@
 #include "tools/common/presets.h"
 #include "tools/common/time_text.h"
 
+#include "protocol/codes.h"
 #include "protocol/hex_text.h"
 
 #include <QGridLayout>
@@ -225,13 +226,12 @@ void TypeBPage::transferRaw()
     workbench_.delay(kRawTransferWaitMs);
 
     const QString time = tools::clockTextNow();
-    const std::string& reply = workbench_.replyHex();
-    const QString status = workbench_.replyBytes(3, 3);
-    if (!reply.empty() && !workbench_.replyIntact()) {
+    const tools::Reply& reply = workbench_.reply();
+    if (!reply.empty() && !reply.intact()) {
         workbench_.log(Workbench::garbledLine() + time + kLineEnd);
         return;
     }
-    if (status == u"00") {
+    if (reply.status() == reader::code(reader::ReaderStatus::Success)) {
         workbench_.log(text("操作成功   ") + time);
         workbench_.log(text("操作后的数据串为：") + workbench_.replyBytes(4, ResultLine::kLastDataByte) + kLineEnd);
         return;

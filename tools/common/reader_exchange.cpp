@@ -1,4 +1,4 @@
-#include "tools/common/usb_exchange.h"
+#include "tools/common/reader_exchange.h"
 
 #include "tools/common/frame_text.h"
 
@@ -30,28 +30,47 @@ UsbProcedures usbProcedures()
 
 }  // namespace
 
-std::optional<ReplyText> replyFromRead(std::span<const std::uint8_t> bytesRead)
+std::optional<std::uint8_t> Reply::status() const
+{
+    if (frame_.size() <= reader::kFrameOverhead) return std::nullopt;  // LEN 0: no status byte
+    return frame_[reader::frame_pos::Status];
+}
+
+std::span<const std::uint8_t> Reply::dataBytes(std::size_t first, std::size_t last) const
+{
+    const std::span<const std::uint8_t> data = reader::replyData(frame_);
+    if (first < reader::frame_pos::Data || last < first) return {};
+    const std::size_t from = first - reader::frame_pos::Data;
+    if (from >= data.size()) return {};
+    return data.subspan(from, std::min(last - first + 1, data.size() - from));
+}
+
+std::string Reply::dataHex(std::size_t first, std::size_t last) const { return reader::bytesToHex(dataBytes(first, last)); }
+
+std::string Reply::hex() const { return reader::bytesToHex(frame_); }
+
+Reply replyFromRead(std::span<const std::uint8_t> bytesRead)
 {
     using namespace reader;
     constexpr std::uint8_t kUnwritten = 0x00;
-    if (bytesRead.size() < kFrameOverhead || bytesRead[frame_pos::Start] == kUnwritten) return std::nullopt;
+    if (bytesRead.size() < kFrameOverhead || bytesRead[frame_pos::Start] == kUnwritten) return {};
     const std::size_t size = bytesRead[frame_pos::Len] + kFrameOverhead;
-    if (size > bytesRead.size() || bytesRead[size - 1] == kUnwritten) return std::nullopt;
+    if (size > bytesRead.size() || bytesRead[size - 1] == kUnwritten) return {};
 
     auto frame = bytesRead.first(size);
     const bool intact = frame.front() == kUsbDelimiters.start && frame.back() == kUsbDelimiters.end &&
                         xorOf(frame.subspan(1, size - 2)) == 0;
-    return ReplyText{bytesToHex(frame), intact};
+    return Reply(frame, intact);
 }
 
-UsbExchange::UsbExchange(ExchangeTexts texts, LogLine log) : texts_(std::move(texts)), log_(std::move(log)) {}
+ReaderExchange::ReaderExchange(ExchangeTexts texts, LogLine log) : texts_(std::move(texts)), log_(std::move(log)) {}
 
-void UsbExchange::log(const QString& line) const
+void ReaderExchange::log(const QString& line) const
 {
     if (!line.isEmpty() && log_) log_(line);
 }
 
-SendOutcome UsbExchange::send(std::uint8_t address, std::string_view commandText)
+SendOutcome ReaderExchange::send(std::uint8_t address, std::string_view commandText)
 {
     std::optional<std::string> frame = frameText(address, commandText);
     if (!frame) {
@@ -62,7 +81,7 @@ SendOutcome UsbExchange::send(std::uint8_t address, std::string_view commandText
     return sendHex(*frame);
 }
 
-SendOutcome UsbExchange::sendHex(std::string_view frameText)
+SendOutcome ReaderExchange::sendHex(std::string_view frameText)
 {
     reply_ = {};
     std::string digits = reader::keepHexDigits(frameText);
@@ -88,19 +107,11 @@ SendOutcome UsbExchange::sendHex(std::string_view frameText)
 
     std::array<std::uint8_t, kReplyBufferSize> buffer{};
     usb.read(0, static_cast<int>(kReplyReadSize), buffer.data());
-    if (auto reply = replyFromRead(std::span(buffer).first(kReplyReadSize))) reply_ = std::move(*reply);
+    reply_ = replyFromRead(std::span(buffer).first(kReplyReadSize));
 
     if (debugMode_ && !texts_.receivedPrefix.isEmpty())
-        log(texts_.receivedPrefix + QString::fromStdString(reply_.hex));
+        log(texts_.receivedPrefix + QString::fromStdString(reply_.hex()));
     return SendOutcome::Exchanged;
-}
-
-bool UsbExchange::replaceReplyTail(std::string_view tail, std::string_view replacement)
-{
-    if (!reply_.hex.ends_with(tail)) return false;
-    reply_.hex.resize(reply_.hex.size() - tail.size());
-    reply_.hex += replacement;
-    return true;
 }
 
 }  // namespace tools
