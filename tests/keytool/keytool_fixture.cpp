@@ -42,7 +42,7 @@ void KeytoolTest::click(const char* objectName)
 {
     auto* button = widget<QAbstractButton>(objectName);
     ASSERT_TRUE(button);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    tools_test::clickControl(*button);
 }
 
 void KeytoolTest::setFieldText(const char* objectName, const QString& text)
@@ -80,16 +80,11 @@ bool KeytoolTest::panelBlinking() const { return widget<QTimer>("Timer2")->isAct
 
 std::unique_ptr<QTimer> whenModalOpens(std::function<void(QDialog*)> answer)
 {
-    auto poll = std::make_unique<QTimer>();
-    poll->setInterval(5);
-    QObject::connect(poll.get(), &QTimer::timeout, [timer = poll.get(), answer] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        timer->stop();
+    return tools_test::whenModalOpens([answer](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        ASSERT_TRUE(dialog);
         answer(dialog);
     });
-    poll->start();
-    return poll;
 }
 
 std::unique_ptr<QTimer> answerMessageBox(QString& text)
@@ -104,11 +99,4 @@ std::unique_ptr<QTimer> answerMessageBox(QString& text)
 
 }  // namespace keytool_test
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Change Key");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tools_test::runSuite(argc, argv, "Change Key"); }

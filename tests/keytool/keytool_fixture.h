@@ -4,21 +4,19 @@
 
 #include "tools/keytool/key_change_window.h"
 
+#include "qt_helpers.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
 
 class QDialog;
 class QLabel;
 class QTimer;
-
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace keytool_test {
 
@@ -33,9 +31,7 @@ protected:
     template <class W>
     W* widget(const char* objectName) const
     {
-        auto* w = window_->findChild<W*>(objectName);
-        EXPECT_NE(w, nullptr) << objectName;
-        return w;
+        return tools_test::findControl<W>(*window_, objectName);
     }
 
     void chooseSector(const QString& item);  // a click on the list item

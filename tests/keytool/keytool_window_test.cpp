@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QPlainTextEdit>
@@ -30,6 +32,9 @@ class KeytoolWindow : public KeytoolTest {};
 TEST_F(KeytoolWindow, ShowsTheFormsControlsWithTheirDefaults)
 {
     EXPECT_EQ(window_->size(), QSize(750, 573));
+    // Centred on the screen, give or take the window frame.
+    const QPoint offCentre = window_->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 8) << offCentre.x() << "," << offCentre.y();
     EXPECT_EQ(window_->windowTitle(), "S50 Change Mirare KEY");
     EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(widget<QLabel>("Label8")->text(), "Change Mifare Key A and KeyB Code ");

@@ -19,21 +19,6 @@ QString withTimeAsT(const QString& line)
     return copy.replace(time, QStringLiteral("T"));
 }
 
-void whenModal(std::function<void(QWidget*)> action)
-{
-    auto tries = std::make_shared<int>(0);
-    auto check = std::make_shared<std::function<void()>>();
-    *check = [action, tries, check] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            *check = nullptr;  // breaks the self-reference
-            action(modal);
-        } else if (++*tries < 200) {
-            QTimer::singleShot(10, *check);
-        }
-    };
-    QTimer::singleShot(0, *check);
-}
-
 void CardbenchTest::SetUp()
 {
     resetReader();
@@ -80,14 +65,7 @@ void CardbenchTest::TearDown()
 
 void CardbenchTest::click(const char* name)
 {
-    auto* control = find<QAbstractButton>(name);
-    if (!control) return;
-    if (!control->isVisible()) {
-        // Controls on pages not shown are clicked as the program clicks them.
-        control->click();
-        return;
-    }
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    if (auto* control = find<QAbstractButton>(name)) clickControl(*control);
 }
 
 void CardbenchTest::setText(const char* name, const QString& text)
@@ -152,11 +130,4 @@ void CardbenchTest::after(int ms, std::function<void()> action)
 
 }  // namespace tools_test
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("RFID"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tools_test::runSuite(argc, argv, QStringLiteral("RFID")); }

@@ -4,6 +4,7 @@
 
 #include "tools/cardbench/main_window.h"
 
+#include "qt_helpers.h"
 #include "sim_reader.h"
 
 #include <QAbstractButton>
@@ -14,12 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
 #include <vector>
-
-// Readable texts in assertion messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tools_test {
 
@@ -41,9 +38,7 @@ protected:
     template <typename W = QWidget>
     W* find(const char* name) const
     {
-        W* widget = window->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return findControl<W>(*window, name);
     }
     // A real mouse click on the control, as a user's.
     void click(const char* name);
@@ -75,9 +70,6 @@ private:
     std::unique_ptr<QTimer> unplugged_;
     std::vector<std::unique_ptr<QTimer>> watches_;
 };
-
-// Runs `action` on the next modal dialog once it is up (polled for up to two seconds).
-void whenModal(std::function<void(QWidget*)> action);
 
 // The text with its time of day ("hh:mm:ss AM/PM") replaced by "T"; exactly one is expected.
 QString withTimeAsT(const QString& line);

@@ -3,7 +3,7 @@
 // stray bytes), the mode radios, and the raw-frame area.
 #include "cardbench_fixture.h"
 
-#include "tools/cardbench/pages/card_report.h"
+#include "tools/cardbench/card_report.h"
 
 #include "protocol/hex_text.h"
 
@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -299,13 +301,48 @@ TEST_F(SerialSide, RawFrameAreaSendsLoadsSavesAndClears)
     EXPECT_EQ(title, u8("保存接收数据！"));
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), "AA 00 01 83 82 BB\r\nAA 00 01 86 87 BB\r\n");
+    EXPECT_EQ(saved.readAll(), "AA 00 01 83 82 BB\r\nAA 00 01 86 87 BB");
     click("Button7");
     EXPECT_EQ(memo->toPlainText(), "");
     fillDialog(path);
     click("Button6");
     EXPECT_EQ(title, u8("载入数据！"));
-    EXPECT_EQ(memo->toPlainText(), "AA 00 01 83 82 BB\nAA 00 01 86 87 BB\n");
+    EXPECT_EQ(memo->toPlainText(), "AA 00 01 83 82 BB\nAA 00 01 86 87 BB");
+
+    // Saving and loading again and again keeps the lines as they are, an empty last line too.
+    for (const QString text : {"AA 00 01 83 82 BB", "AA 00 01 83 82 BB\n", "AA 00 01 83 82 BB\n\nAA 00 01 86 87 BB"}) {
+        memo->setPlainText(text);
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            fillDialog(path);
+            click("Button5");
+            memo->clear();
+            fillDialog(path);
+            click("Button6");
+        }
+        EXPECT_EQ(memo->toPlainText(), text);
+    }
+}
+
+TEST_F(SerialSide, RawFrameSaveThatFailsShowsTheErrorBox)
+{
+    auto* memo = find<QPlainTextEdit>("Memo1");
+    QTemporaryDir dir;
+    // A file that cannot be created, and one that opens but cannot take the bytes (a full disk).
+    for (const QString& path : {dir.filePath("no-such-folder/frame.txt"), QStringLiteral("/dev/full")}) {
+        QString caption;
+        whenModal([path, &caption](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+            static_cast<QDialog*>(dialog)->accept();
+            // The error box comes up once the file dialog has closed.
+            whenModal([&caption](QWidget* box) {
+                if (qobject_cast<QMessageBox*>(box)) caption = box->windowTitle();
+                box->close();
+            });
+        });
+        click("Button5");
+        EXPECT_EQ(caption, "RFID") << path.toStdString();
+        EXPECT_EQ(memo->toPlainText(), "AA 00 03 85 01 78 ff BB");
+    }
 }
 
 TEST_F(SerialSide, AutoSendRepeatsEveryPeriodUntilAPageChange)

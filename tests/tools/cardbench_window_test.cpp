@@ -12,12 +12,16 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace tools_test;
 
@@ -26,6 +30,9 @@ TEST_F(CardbenchTest, StartsOnTheKeyChangePageWithAnEmptyLog)
 {
     EXPECT_EQ(window->windowTitle(), u8("修改卡密码 2017.09"));
     EXPECT_EQ(window->size(), QSize(858, 651));
+    // Centred on the screen, give or take the window frame.
+    const QPoint offCentre = window->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 8) << offCentre.x() << "," << offCentre.y();
     auto* pages = find<QTabWidget>("PageControl1");
     ASSERT_EQ(pages->count(), 6);
     EXPECT_EQ(pages->currentIndex(), 0);
@@ -139,3 +146,48 @@ TEST_F(CardbenchTest, LogPopupMenuEditsAndSavesTheLogAsRtf)
     EXPECT_TRUE(log.toPlainText().contains(u8("修改卡密码已经完成")));
 }
 
+
+// Pages 3 to 5 have no tab: no key or wheel of the user's reaches them, only the program's code.
+TEST_F(CardbenchTest, TheUserCannotReachThePagesWithoutTabs)
+{
+    auto* pages = find<QTabWidget>("PageControl1");
+    QTabBar* tabs = pages->tabBar();
+    const auto shownPage = [&] { return pages->currentIndex(); };
+
+    selectPage(2);
+    auto* edit = find<QLineEdit>("Edit3");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(shownPage(), 0) << "Ctrl+Tab on the S50/S70 page";
+
+    find<QLineEdit>("Edit23")->setFocus();
+    QTest::keyClick(find<QLineEdit>("Edit23"), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shownPage(), 2) << "Ctrl+Shift+Tab on page 0";
+
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_Right);
+    EXPECT_EQ(shownPage(), 2) << "Right on the tab bar from S50/S70";
+    QTest::keyClick(tabs, Qt::Key_Home);
+    QTest::keyClick(tabs, Qt::Key_End);
+    EXPECT_EQ(shownPage(), 2) << "End on the tab bar";
+
+    for (int step = 0; step < 8; ++step) {
+        const QPoint at = tabs->tabRect(pages->currentIndex()).center();
+        QWheelEvent down(at, tabs->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &down);
+        EXPECT_LT(shownPage(), 3) << "wheel, step " << step;
+    }
+
+    // The program's own code still selects them; their controls stay usable.
+    selectPage(4);
+    EXPECT_EQ(shownPage(), 4);
+    EXPECT_TRUE(find("Button31")->isEnabled());
+
+    // No caption of a hidden tab shows behind the tab row: the bar looks the same whichever of
+    // those pages is shown.
+    const QImage withTypeB = tabs->grab().toImage();
+    selectPage(3);
+    EXPECT_EQ(tabs->grab().toImage(), withTypeB) << "Ultralight against ISO14443B";
+    selectPage(5);
+    EXPECT_EQ(tabs->grab().toImage(), withTypeB) << "ISO15693 against ISO14443B";
+}

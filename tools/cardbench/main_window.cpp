@@ -1,15 +1,16 @@
 #include "tools/cardbench/main_window.h"
 
-#include "tools/cardbench/classic_page.h"
 #include "tools/cardbench/help_box.h"
-#include "tools/cardbench/pages/iso15693_page.h"
-#include "tools/cardbench/key_change_page.h"
 #include "tools/cardbench/log_pane.h"
-#include "tools/cardbench/skins.h"
-#include "tools/cardbench/system_page.h"
+#include "tools/cardbench/pages/classic_page.h"
+#include "tools/cardbench/pages/iso15693_page.h"
+#include "tools/cardbench/pages/key_change_page.h"
+#include "tools/cardbench/pages/system_page.h"
 #include "tools/cardbench/pages/typeb_page.h"
 #include "tools/cardbench/pages/ultralight_page.h"
+#include "tools/cardbench/skins.h"
 #include "tools/cardbench/widgets.h"
+#include "tools/common/screen_centre.h"
 #include "tools/common/time_text.h"
 
 #include <QApplication>
@@ -19,8 +20,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStatusBar>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -50,12 +52,50 @@ struct PageSlot {
 
 // PageControl1, in index order.
 constexpr PageSlot kPages[] = {
-    {"修改卡密码设置", true, makePage<KeyChangePage>},
-    {"系统命令", true, makePage<SystemPage>},
-    {"S50/S70", true, makePage<ClassicPage>},
-    {"Ultralight", false, makePage<UltralightPage>},
-    {"ISO14443B", false, makePage<TypeBPage>},
-    {"ISO15693", false, makePage<Iso15693Page>},
+    {.caption = "修改卡密码设置", .tabShown = true, .make = makePage<KeyChangePage>},
+    {.caption = "系统命令", .tabShown = true, .make = makePage<SystemPage>},
+    {.caption = "S50/S70", .tabShown = true, .make = makePage<ClassicPage>},
+    {.caption = "Ultralight", .tabShown = false, .make = makePage<UltralightPage>},
+    {.caption = "ISO14443B", .tabShown = false, .make = makePage<TypeBPage>},
+    {.caption = "ISO15693", .tabShown = false, .make = makePage<Iso15693Page>},
+};
+
+// The bar draws its current tab even when that tab is hidden, as a caption behind the tab
+// row. While the program shows a page without a tab, only the shown tabs are drawn.
+class PageTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (currentIndex() < 0 || isTabVisible(currentIndex())) {
+            QTabBar::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        for (int i = 0; i < count(); ++i) {
+            if (!isTabVisible(i)) continue;
+            QStyleOptionTab tab;
+            initStyleOption(&tab, i);
+            painter.drawControl(QStyle::CE_TabBarTab, tab);
+        }
+    }
+};
+
+// PageControl1: a hidden tab is also disabled on the bar, since the bar's arrow keys and
+// wheel and the pages' Ctrl+Tab pass over disabled tabs only; the program still selects
+// such a page by its index.
+class PageControl : public QTabWidget {
+public:
+    explicit PageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new PageTabBar(this)); }
+
+    void addPage(QWidget* page, const QString& caption, bool tabShown)
+    {
+        const int index = addTab(page, caption);
+        tabBar()->setTabVisible(index, tabShown);
+        tabBar()->setTabEnabled(index, tabShown);
+    }
 };
 
 }  // namespace
@@ -73,7 +113,7 @@ MainWindow::MainWindow(QWidget* parent)
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 2);
-    pages_ = new QTabWidget(central);
+    pages_ = new PageControl(central);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->setFixedSize(kPageControlWidth, kPageControlHeight);
     layout->addWidget(pages_, 0, Qt::AlignTop);
@@ -101,8 +141,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(clock_, &QTimer::timeout, this, &MainWindow::showClock);
     clock_->start(1000);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    tools::centreOnScreen(*this);
 }
 
 MainWindow::~MainWindow()
@@ -141,7 +180,10 @@ void MainWindow::buildStatusBar()
     struct Panel {
         const char* text;
         int width;
-    } panels[] = {{"  RFID", 150}, {"", 30}, {" 修改卡密码 V 2.0", 400}, {"", 200}};
+    } panels[] = {{.text = "  RFID", .width = 150},
+                  {.text = "", .width = 30},
+                  {.text = " 修改卡密码 V 2.0", .width = 400},
+                  {.text = "", .width = 200}};
     for (int i = 0; i < 4; ++i) {
         auto* panel = new QLabel(text(panels[i].text), bar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -153,10 +195,8 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::buildPages()
 {
-    for (const PageSlot& slot : kPages) {
-        const int index = pages_->addTab(slot.make(*workbench_, pages_), text(slot.caption));
-        pages_->setTabVisible(index, slot.tabShown);
-    }
+    auto* pages = static_cast<PageControl*>(pages_);
+    for (const PageSlot& slot : kPages) pages->addPage(slot.make(*workbench_, pages), text(slot.caption), slot.tabShown);
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::untickRepeatBoxes);
 }
 

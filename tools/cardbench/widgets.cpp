@@ -1,17 +1,13 @@
 #include "tools/cardbench/widgets.h"
 
 #include "tools/common/log_pane.h"
+#include "tools/common/named.h"
+
+#include <QHBoxLayout>
 
 namespace cardbench::widgets {
 
-namespace {
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-}  // namespace
+using tools::named;
 
 QLineEdit* edit(QWidget* parent, const char* name, const char* content)
 {
@@ -33,6 +29,27 @@ QRadioButton* radio(QWidget* parent, const char* name, const char* caption, bool
     auto* r = named(new QRadioButton(text(caption), parent), name);
     r->setChecked(chosen);
     return r;
+}
+
+std::pair<QRadioButton*, QRadioButton*> radioPair(QWidget* parent, const char* first, const char* firstCaption,
+                                                  const char* second, const char* secondCaption)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    QRadioButton* a = radio(box, first, firstCaption, true);
+    QRadioButton* b = radio(box, second, secondCaption);
+    row->addWidget(a);
+    row->addWidget(b);
+    return {a, b};
+}
+
+QComboBox* dropDownList(QWidget* parent, const char* name, const QStringList& items)
+{
+    auto* c = named(new QComboBox(parent), name);
+    c->addItems(items);
+    c->setCurrentIndex(0);
+    return c;
 }
 
 QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, const char* content)
@@ -62,7 +79,7 @@ std::optional<QString> chooseSaveFile(QWidget* parent)
 QFrame* thinPanel(QWidget* parent, const char* name)
 {
     auto* panel = new QFrame(parent);
-    if (name) panel->setObjectName(QString::fromLatin1(name));
+    if (name) named(panel, name);
     panel->setFrameShape(QFrame::HLine);
     return panel;
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace cardbench::widgets {
 
@@ -23,8 +24,14 @@ QLineEdit* edit(QWidget* parent, const char* name, const char* text);
 QPushButton* button(QWidget* parent, const char* name, const char* caption);
 QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption);
 QRadioButton* radio(QWidget* parent, const char* name, const char* caption, bool chosen = false);
+// Two radios in a box of their own, so that exactly one of them is chosen; the first at start.
+// The box is the radios' parent widget.
+std::pair<QRadioButton*, QRadioButton*> radioPair(QWidget* parent, const char* first, const char* firstCaption,
+                                                  const char* second, const char* secondCaption);
 // An editable combo box holding `items`, showing `text`.
 QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, const char* text);
+// A drop-down list (no typed text) holding `items`, the first chosen.
+QComboBox* dropDownList(QWidget* parent, const char* name, const QStringList& items);
 QLabel* label(QWidget* parent, const char* text);
 QGroupBox* group(QWidget* parent, const char* name, const char* title);
 // A thin panel that separates rows and does nothing; `name` may be null.

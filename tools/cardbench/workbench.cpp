@@ -3,6 +3,7 @@
 #include "tools/cardbench/log_pane.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/common/error_texts.h"
+#include "tools/common/presets.h"
 #include "tools/common/time_text.h"
 #include "tools/common/trailer_guard.h"
 #include "tools/common/waits.h"
@@ -38,7 +39,7 @@ Workbench::Workbench(WorkbenchLogPane& log)
 Operation haltOperation()
 {
     Operation op;
-    op.command = [] { return QStringLiteral("06"); };
+    op.command = [] { return tools::commandText(reader::Command::MF_Halt); };
     op.waitMs = 300;
     op.success = text("HALT操作成功   ");
     op.failure = text("HALT操作失败   ");

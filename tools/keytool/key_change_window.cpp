@@ -3,6 +3,9 @@
 #include "tools/keytool/key_change_window.h"
 
 #include "tools/common/log_pane.h"
+#include "tools/common/named.h"
+#include "tools/common/presets.h"
+#include "tools/common/screen_centre.h"
 #include "tools/common/time_text.h"
 
 #include <QApplication>
@@ -26,8 +29,9 @@
 namespace keytool {
 namespace {
 
-constexpr std::array kPresetKeys = {"FF FF FF FF FF FF", "3C 9E 51 D7 28 6B", "B7 4D 0E 92 C6 1A"};
-constexpr const char* kTransportAccessBytes = "FF 07 80 69";
+using tools::kPresetKeys;
+using tools::kTransportAccessBytes;
+using tools::named;
 constexpr int kBlinkMs = 600;
 constexpr int kClockMs = 1000;
 constexpr const char* kDefaultPauseText = "600";
@@ -50,13 +54,6 @@ QFont formFont()
     font.setFamilies({"MS Sans Serif", "DejaVu Sans"});
     font.setPixelSize(11);
     return font;
-}
-
-template <class W>
-W* named(W* widget, const char* objectName)
-{
-    widget->setObjectName(objectName);
-    return widget;
 }
 
 QLabel* labelAt(QWidget* parent, const QString& text, int x, int y)
@@ -109,12 +106,34 @@ struct CodeGroupForm {
     int buttonX;
 };
 
-constexpr CodeGroupForm kPresentCodeForm{"rcontrolb", "primary Key A", "miyao", kPresetKeys[0], "primary Kye B",
-                                         "rkeyb", kPresetKeys[0], "GroupBox4", "RadioButton1", "RadioButton2",
-                                         "Button1", "Read", 207, 64};
-constexpr CodeGroupForm kFutureCodeForm{"wcontrolb", "Key A", "keya", kPresetKeys[1], "Kye B",
-                                        "wkeyb", kPresetKeys[2], "GroupBox5", "RadioButton3", "RadioButton4",
-                                        "Button2", "Write", 215, 16};
+constexpr CodeGroupForm kPresentCodeForm{.accessBytes = "rcontrolb",
+                                         .keyALabel = "primary Key A",
+                                         .keyA = "miyao",
+                                         .keyAText = kPresetKeys[0],
+                                         .keyBLabel = "primary Kye B",
+                                         .keyB = "rkeyb",
+                                         .keyBText = kPresetKeys[0],
+                                         .choiceBox = "GroupBox4",
+                                         .keyAChoice = "RadioButton1",
+                                         .keyBChoice = "RadioButton2",
+                                         .button = "Button1",
+                                         .buttonCaption = "Read",
+                                         .width = 207,
+                                         .buttonX = 64};
+constexpr CodeGroupForm kFutureCodeForm{.accessBytes = "wcontrolb",
+                                        .keyALabel = "Key A",
+                                        .keyA = "keya",
+                                        .keyAText = kPresetKeys[1],
+                                        .keyBLabel = "Kye B",
+                                        .keyB = "wkeyb",
+                                        .keyBText = kPresetKeys[2],
+                                        .choiceBox = "GroupBox5",
+                                        .keyAChoice = "RadioButton3",
+                                        .keyBChoice = "RadioButton4",
+                                        .button = "Button2",
+                                        .buttonCaption = "Write",
+                                        .width = 215,
+                                        .buttonX = 16};
 
 CodeGroup buildCodeGroup(QWidget* group, const CodeGroupForm& form)
 {
@@ -186,6 +205,7 @@ KeyChangeWindow::KeyChangeWindow(QWidget* parent) : QMainWindow(parent), exchang
     clockTimer_->start(kClockMs);
     blinkTimer_->start(kBlinkMs);
     showClock();
+    tools::centreOnScreen(*this);
 }
 
 KeyChangeWindow::~KeyChangeWindow() = default;
@@ -257,7 +277,7 @@ void KeyChangeWindow::buildStateGroup(QWidget* group)
     closePortButton_->setGeometry(160, 20, 49, 21);
     auto* baudLabel = named(labelAt(group, "Baud R", 16, 48), "Label14");
     auto* baudCombo = named(new QComboBox(group), "ComboBox2");
-    baudCombo->addItems({"9600", "19200", "38400", "57600", "115200"});
+    baudCombo->addItems(tools::baudRateItems());
     baudCombo->setGeometry(72, 44, 81, 21);
     portCombo->setCurrentIndex(0);
     baudCombo->setCurrentIndex(0);

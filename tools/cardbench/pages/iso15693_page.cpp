@@ -4,6 +4,7 @@
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
 #include "tools/common/frame_text.h"
+#include "tools/common/presets.h"
 
 #include "protocol/hex_text.h"
 
@@ -24,10 +25,14 @@ constexpr std::size_t kUidBytes = 8;
 // The flags combos' items and the Iso15693Flags byte each stands for.
 struct FlagsItem {
     const char* item;
-    const char* flags;
+    std::uint8_t flags;
 };
-constexpr FlagsItem kFlagsItems[] = {{"TI", "42"}, {"Philips", "02"}, {"uid", "22"}, {"Other", "52"}};
-constexpr const char* kAddressedFlags = "22";  // the flags that carry the tag's UID
+constexpr FlagsItem kFlagsItems[] = {{.item = "TI", .flags = reader::iso15693_flags::Option42},
+                                     {.item = "Philips", .flags = reader::iso15693_flags::Plain},
+                                     {.item = "uid", .flags = reader::iso15693_flags::Addressed},
+                                     {.item = "Other", .flags = reader::iso15693_flags::Option52}};
+// Inventory: flags 06 (inventory, high data rate), no AFI, no mask.
+constexpr const char* kInventoryData = "060000";
 enum FlagsStart { TI, Philips, Uid };
 
 struct Field {
@@ -43,45 +48,110 @@ enum class Results { CrLine, Read, Security, SystemInformation };
 struct Iso15693Row {
     const char* button;
     const char* caption;
-    const char* command;
+    reader::Command command;
     const char* flagsCombo;
-    FlagsStart flagsAtStart;
-    std::vector<Field> before;
-    Field uid;  // name nullptr: the row has no UID field
-    std::vector<Field> after;
+    FlagsStart flagsAtStart = Philips;
+    std::vector<Field> before = {};
+    Field uid{};  // name nullptr: the row has no UID field
+    std::vector<Field> after = {};
     const char* success;
-    Results results;
+    Results results = Results::CrLine;
     const char* failure;
-    const char* repeatBox;  // nullptr: none
-    const char* repeatCaption;
+    const char* repeatBox = nullptr;
+    const char* repeatCaption = nullptr;
 };
 
 // The lock row has no UID field: with the flags 22 it sends the short command, and the reader
 // answers that it cannot take it.
 std::vector<Iso15693Row> rows()
 {
+    using reader::Command;
     return {
-        {"Button38", "卡片读", "11", "ComboBox10", Philips, {{"Edit14", "起始块  ", "01"}, {"Edit13", "块数量  ", "05"}},
-         {"Edit55", "卡的uid信息    ", ""}, {}, "操作成功   ", Results::Read, "读卡失败   ", "CheckBox6", "连续读     "},
-        {"Button39", "卡片写", "12", "ComboBox11", TI, {{"Edit48", "起始块  ", "05"}, {"Edit49", "块数量  ", "01"}},
-         {"Edit50", "卡uid  ", ""}, {{"Edit16", "要写的数据    ", "11 22 33 44"}}, "写卡操作成功   ", Results::CrLine,
-         "写卡失败   ", "CheckBox7", "连续写   "},
-        {"Button40", "锁定块", "13", "ComboBox12", Philips, {{"Edit18", "要锁的块号           ", "05"}}, {}, {},
-         "锁操作成功   ", Results::CrLine, "锁操作失败   ", nullptr, nullptr},
-        {"Button42", "选择卡", "15", "ComboBox13", Uid, {{"Edit19", "卡的uid信息  ", ""}}, {}, {}, "选择卡操作成功   ",
-         Results::CrLine, "选择卡操作失败   ", nullptr, nullptr},
-        {"Button44", "写AFI", "17", "ComboBox14", Philips, {{"Edit15", "AFI", "06"}}, {"Edit28", "卡uid  ", ""}, {},
-         "写AFI操作成功   ", Results::CrLine, "写AFI操作失败   ", nullptr, nullptr},
-        {"Button45", "锁定AFI", "18", "ComboBox15", Philips, {}, {"Edit32", "卡的uid信息  ", ""}, {},
-         "锁定AFI操作成功   ", Results::CrLine, "锁定AFI操作失败   ", nullptr, nullptr},
-        {"Button46", "写DSFID", "19", "ComboBox16", Philips, {{"Edit17", "DSFID", "08"}}, {"Edit36", "卡uid  ", ""}, {},
-         "写DSFID操作成功   ", Results::CrLine, "写DSFID操作失败   ", nullptr, nullptr},
-        {"Button47", "锁定DSFID", "1A", "ComboBox17", Philips, {}, {"Edit38", "卡的uid信息  ", ""}, {},
-         "锁定DSFID操作成功   ", Results::CrLine, "锁定DSFID操作失败   ", nullptr, nullptr},
-        {"Button48", "系统信息", "1B", "ComboBox18", Philips, {}, {"Edit41", "卡的uid信息  ", ""}, {}, "操作成功   ",
-         Results::SystemInformation, "操作失败   ", nullptr, nullptr},
-        {"Button49", "块安全位", "1C", "ComboBox19", Philips, {{"Edit21", "起始块号  ", "00"}, {"Edit20", "数据长度  ", "05"}},
-         {"Edit43", "", ""}, {}, "操作成功   ", Results::Security, "读卡块安全位失败   ", nullptr, nullptr},
+        {.button = "Button38",
+         .caption = "卡片读",
+         .command = Command::ISO15693_Read,
+         .flagsCombo = "ComboBox10",
+         .before = {{"Edit14", "起始块  ", "01"}, {"Edit13", "块数量  ", "05"}},
+         .uid = {"Edit55", "卡的uid信息    ", ""},
+         .success = "操作成功   ",
+         .results = Results::Read,
+         .failure = "读卡失败   ",
+         .repeatBox = "CheckBox6",
+         .repeatCaption = "连续读     "},
+        {.button = "Button39",
+         .caption = "卡片写",
+         .command = Command::ISO15693_Write,
+         .flagsCombo = "ComboBox11",
+         .flagsAtStart = TI,
+         .before = {{"Edit48", "起始块  ", "05"}, {"Edit49", "块数量  ", "01"}},
+         .uid = {"Edit50", "卡uid  ", ""},
+         .after = {{"Edit16", "要写的数据    ", "11 22 33 44"}},
+         .success = "写卡操作成功   ",
+         .failure = "写卡失败   ",
+         .repeatBox = "CheckBox7",
+         .repeatCaption = "连续写   "},
+        {.button = "Button40",
+         .caption = "锁定块",
+         .command = Command::ISO15693_Lock,
+         .flagsCombo = "ComboBox12",
+         .before = {{"Edit18", "要锁的块号           ", "05"}},
+         .success = "锁操作成功   ",
+         .failure = "锁操作失败   "},
+        {.button = "Button42",
+         .caption = "选择卡",
+         .command = Command::ISO15693_Select,
+         .flagsCombo = "ComboBox13",
+         .flagsAtStart = Uid,
+         .before = {{"Edit19", "卡的uid信息  ", ""}},
+         .success = "选择卡操作成功   ",
+         .failure = "选择卡操作失败   "},
+        {.button = "Button44",
+         .caption = "写AFI",
+         .command = Command::ISO15693_WriteAFI,
+         .flagsCombo = "ComboBox14",
+         .before = {{"Edit15", "AFI", "06"}},
+         .uid = {"Edit28", "卡uid  ", ""},
+         .success = "写AFI操作成功   ",
+         .failure = "写AFI操作失败   "},
+        {.button = "Button45",
+         .caption = "锁定AFI",
+         .command = Command::ISO15693_LockAFI,
+         .flagsCombo = "ComboBox15",
+         .uid = {"Edit32", "卡的uid信息  ", ""},
+         .success = "锁定AFI操作成功   ",
+         .failure = "锁定AFI操作失败   "},
+        {.button = "Button46",
+         .caption = "写DSFID",
+         .command = Command::ISO15693_WriteDSFID,
+         .flagsCombo = "ComboBox16",
+         .before = {{"Edit17", "DSFID", "08"}},
+         .uid = {"Edit36", "卡uid  ", ""},
+         .success = "写DSFID操作成功   ",
+         .failure = "写DSFID操作失败   "},
+        {.button = "Button47",
+         .caption = "锁定DSFID",
+         .command = Command::ISO15693_LockDSFID,
+         .flagsCombo = "ComboBox17",
+         .uid = {"Edit38", "卡的uid信息  ", ""},
+         .success = "锁定DSFID操作成功   ",
+         .failure = "锁定DSFID操作失败   "},
+        {.button = "Button48",
+         .caption = "系统信息",
+         .command = Command::ISO15693_GetSysInfo,
+         .flagsCombo = "ComboBox18",
+         .uid = {"Edit41", "卡的uid信息  ", ""},
+         .success = "操作成功   ",
+         .results = Results::SystemInformation,
+         .failure = "操作失败   "},
+        {.button = "Button49",
+         .caption = "块安全位",
+         .command = Command::ISO15693_GetMulSecurity,
+         .flagsCombo = "ComboBox19",
+         .before = {{"Edit21", "起始块号  ", "00"}, {"Edit20", "数据长度  ", "05"}},
+         .uid = {"Edit43", "", ""},
+         .success = "操作成功   ",
+         .results = Results::Security,
+         .failure = "读卡块安全位失败   "},
     };
 }
 
@@ -106,18 +176,19 @@ std::vector<ResultLine> resultLines(Results results)
 // The success line stands alone; a line holding a single carriage return closes the report.
 QStringList closingCrLine() { return {QStringLiteral("\r")}; }
 
-QString flagsText(const QComboBox* combo)
+// The flags byte of the combo's item; nothing for an item of none.
+std::optional<std::uint8_t> flagsOf(const QComboBox* combo)
 {
     for (const FlagsItem& item : kFlagsItems)
-        if (combo->currentText() == QLatin1StringView(item.item)) return QString::fromLatin1(item.flags);
-    return {};
+        if (combo->currentText() == QLatin1StringView(item.item)) return item.flags;
+    return std::nullopt;
 }
 
 QComboBox* flagsCombo(QWidget* parent, const char* name, FlagsStart start)
 {
-    auto* combo = new QComboBox(parent);  // a drop-down list: no typed text
-    combo->setObjectName(QString::fromLatin1(name));
-    for (const FlagsItem& item : kFlagsItems) combo->addItem(QString::fromLatin1(item.item));
+    QStringList items;
+    for (const FlagsItem& item : kFlagsItems) items << QString::fromLatin1(item.item);
+    QComboBox* combo = dropDownList(parent, name, items);
     combo->setCurrentIndex(start);
     return combo;
 }
@@ -141,7 +212,9 @@ Iso15693Page::Iso15693Page(Workbench& workbench, QWidget* parent) : QWidget(pare
     grid->addWidget(inventoryLoop, line++, 3);
     separator();
     Operation inventoryOp;
-    inventoryOp.command = [] { return QStringLiteral("10") + QStringLiteral("060000"); };
+    inventoryOp.command = [] {
+        return tools::commandText(reader::Command::ISO15693_Inventory) + QLatin1StringView(kInventoryData);
+    };
     inventoryOp.waitMs = kInventoryWaitMs;
     inventoryOp.success = text("操作成功   ");
     inventoryOp.failure = text("操作失败   ");
@@ -193,11 +266,11 @@ Iso15693Page::Iso15693Page(Workbench& workbench, QWidget* parent) : QWidget(pare
         separator();
 
         Operation op;
-        op.command = [command = QString::fromLatin1(row.command), flags, before, uid, after] {
-            const QString flagsByte = flagsText(flags);
-            QString text = command + flagsByte;
+        op.command = [command = tools::commandText(row.command), flags, before, uid, after] {
+            const std::optional<std::uint8_t> flagsByte = flagsOf(flags);
+            QString text = command + (flagsByte ? tools::byteText(*flagsByte) : QString());
             for (const QLineEdit* e : before) text += e->text();
-            if (uid && flagsByte == QLatin1StringView(kAddressedFlags)) text += uid->text();
+            if (uid && flagsByte && reader::iso15693_flags::carriesUid(*flagsByte)) text += uid->text();
             for (const QLineEdit* e : after) text += e->text();
             return text;
         };

@@ -4,6 +4,7 @@
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
 #include "tools/common/error_texts.h"
+#include "tools/common/presets.h"
 #include "tools/common/time_text.h"
 
 #include "protocol/codes.h"
@@ -51,42 +52,94 @@ std::span<const tools::ErrorText> rawTransferErrorTexts()
 
 // A row of the page: its button, what the command carries, its report and its repeat box.
 struct TypeBRow {
-    bool onIdCard;         // in the resident ID card's group
-    const char* rowLabel;  // beside the button; nullptr for none
+    bool onIdCard = false;           // in the resident ID card's group
+    const char* rowLabel = nullptr;  // beside the button
     const char* button;
     const char* caption;
-    bool enabled;          // the anticollision and reset buttons are disabled in the form
-    const char* command;
-    bool sendsCardId;      // the attrib sends Edit76 after the command byte
-    bool fillsCardId;      // a reset puts the serial number it read into Edit76
+    bool enabled = true;             // the anticollision and reset buttons are disabled in the form
+    reader::Command command;
+    bool sendsCardId = false;        // the attrib sends Edit76 after the command byte
+    bool fillsCardId = false;        // a reset puts the serial number it read into Edit76
     int waitMs;
     const char* success;
     bool blankLineAfterSuccess;
     std::vector<ResultLine> results;
     const char* failure;
-    const char* repeatBox;  // nullptr: none
-    LoopWait wait;
-    int waitOffsetMs;
+    const char* repeatBox = nullptr;
+    LoopWait wait = LoopWait::UntilReply;
+    int waitOffsetMs = 0;
 };
 
 std::vector<TypeBRow> rows()
 {
+    using reader::Command;
     const std::vector<ResultLine> answer{{text("卡片复位数据的长度为:"), 4, 4, false},
                                          {text("返回操作后的数据为:"), 5, ResultLine::kLastDataByte, true}};
     const std::vector<ResultLine> idNumber{{text("返回卡号为:"), 5, 12, true}};
     return {
-        {false, nullptr, "Button31", "卡请求", true, "09", false, false, 500, "操作成功   ", true, answer, "操作失败   ",
-         "CheckBox11", LoopWait::UntilReply, 10},
-        {false, nullptr, "Button32", "防冲突", false, "09", false, false, 500, "操作成功   ", true, answer,
-         "操作失败   ", nullptr, LoopWait::UntilReply, 0},
-        {false, nullptr, "Button33", "Attrib", true, "0B", true, false, 500, "操作成功、复位成功   ", true, {},
-         "操作失败   ", nullptr, LoopWait::UntilReply, 0},
-        {false, nullptr, "Button34", "复位卡", false, "0C", false, true, 500, "操作成功   ", true,
-         {{text("卡的序列号为："), 4, 7, true}}, "操作失败   ", nullptr, LoopWait::UntilReply, 0},
-        {true, "读身份证ID号：     ", "Button19", "读取", true, "26", false, false, 1000, "操作成功   ", false, idNumber,
-         "读卡号操作失败   ", "CheckBox13", LoopWait::Full, 0},
-        {true, "读身份证文件ID号：   ", "Button22", "读取", true, "27", false, false, 1000, "操作成功   ", false,
-         idNumber, "读卡号操作失败   ", "CheckBox14", LoopWait::Full, 0},
+        {.button = "Button31",
+         .caption = "卡请求",
+         .command = Command::TypeB_Request,
+         .waitMs = 500,
+         .success = "操作成功   ",
+         .blankLineAfterSuccess = true,
+         .results = answer,
+         .failure = "操作失败   ",
+         .repeatBox = "CheckBox11",
+         .wait = LoopWait::UntilReply,
+         .waitOffsetMs = 10},
+        {.button = "Button32",
+         .caption = "防冲突",
+         .enabled = false,
+         .command = Command::TypeB_Request,
+         .waitMs = 500,
+         .success = "操作成功   ",
+         .blankLineAfterSuccess = true,
+         .results = answer,
+         .failure = "操作失败   "},
+        {.button = "Button33",
+         .caption = "Attrib",
+         .command = Command::SelectType_B,
+         .sendsCardId = true,
+         .waitMs = 500,
+         .success = "操作成功、复位成功   ",
+         .blankLineAfterSuccess = true,
+         .results = {},
+         .failure = "操作失败   "},
+        {.button = "Button34",
+         .caption = "复位卡",
+         .enabled = false,
+         .command = Command::Request_AB,
+         .fillsCardId = true,
+         .waitMs = 500,
+         .success = "操作成功   ",
+         .blankLineAfterSuccess = true,
+         .results = {{text("卡的序列号为："), 4, 7, true}},
+         .failure = "操作失败   "},
+        {.onIdCard = true,
+         .rowLabel = "读身份证ID号：     ",
+         .button = "Button19",
+         .caption = "读取",
+         .command = Command::TYPEB_SFZSNR,
+         .waitMs = 1000,
+         .success = "操作成功   ",
+         .blankLineAfterSuccess = false,
+         .results = idNumber,
+         .failure = "读卡号操作失败   ",
+         .repeatBox = "CheckBox13",
+         .wait = LoopWait::Full},
+        {.onIdCard = true,
+         .rowLabel = "读身份证文件ID号：   ",
+         .button = "Button22",
+         .caption = "读取",
+         .command = Command::TYPEB_SFZFILEID,
+         .waitMs = 1000,
+         .success = "操作成功   ",
+         .blankLineAfterSuccess = false,
+         .results = idNumber,
+         .failure = "读卡号操作失败   ",
+         .repeatBox = "CheckBox14",
+         .wait = LoopWait::Full},
     };
 }
 
@@ -121,7 +174,7 @@ TypeBPage::TypeBPage(Workbench& workbench, QWidget* parent) : QWidget(parent), w
         grid->addWidget(thinPanel(box, nullptr), line + 1, 0, 1, 4);
 
         Operation op;
-        op.command = [command = QString::fromLatin1(row.command), sendsCardId = row.sendsCardId, this] {
+        op.command = [command = tools::commandText(row.command), sendsCardId = row.sendsCardId, this] {
             return sendsCardId ? command + cardId_->text() : command;
         };
         op.waitMs = row.waitMs;
@@ -167,8 +220,8 @@ void TypeBPage::transferRaw()
     // More than 248 data bytes do not fit the transmit buffer whatever the count byte says:
     // Send refuses them with a log line and sends nothing.
     const std::size_t count = std::min<std::size_t>(digits.size() / 2, 0xFF);
-    const QString command = QStringLiteral("0D") + QStringLiteral("%1").arg(count, 2, 16, QLatin1Char('0')).toUpper() +
-                            QString::fromStdString(digits);
+    const QString command = tools::commandText(reader::Command::TypeB_TransCOS) +
+                            tools::byteText(static_cast<std::uint8_t>(count)) + QString::fromStdString(digits);
     if (workbench_.send(command) == tools::SendOutcome::Refused) return;
     workbench_.delay(kRawTransferWaitMs);
 

@@ -3,6 +3,8 @@
 #include "tools/cardbench/repeat_box.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
+#include "tools/common/named.h"
+#include "tools/common/presets.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -19,17 +21,17 @@ namespace {
 enum class Group { Upper, Read, Write };
 
 struct UltralightRow {
-    Group group;                 // the group box the row sits in
-    const char* rowLabel;        // beside the button; nullptr for none
+    Group group;                      // the group box the row sits in
+    const char* rowLabel = nullptr;   // beside the button
     const char* button;
     const char* caption;
-    const char* command;
+    reader::Command command;
     const char* idle;
     const char* all;
-    const char* pageList;        // nullptr: no page byte
-    int pageAtStart;
-    const char* dataEdit;        // nullptr: no data bytes
-    const char* dataText;
+    const char* pageList = nullptr;   // none: no page byte
+    int pageAtStart = 0;
+    const char* dataEdit = nullptr;   // none: no data bytes
+    const char* dataText = nullptr;
     int waitMs;
     const char* success;
     std::vector<ResultLine> results;
@@ -46,24 +48,64 @@ constexpr int kPages = 16;
 
 std::vector<UltralightRow> rows()
 {
+    using reader::Command;
     return {
-        {Group::Upper, "Read  Card series number:  ", "Button55", "Read", "E3", "Uli", "Ula", nullptr, 0, nullptr,
-         nullptr, 300, "读卡号 操作成功   ", {{text("卡号为:"), 4, 10, true}}, "读卡ID号操作失败   ", "CheckBox8",
-         "连续读      ", LoopWait::UntilReply, 10},
-        {Group::Read, nullptr, "Button18", "读卡", "E0", "Ulii", "Ulaa", "ListBox1", 0, nullptr, nullptr, 800,
-         "读卡 操作成功   ", {{text("读卡返回数据为: "), 4, 19, false}, {text("卡ID号为:"), 20, 26, true}},
-         "读卡失败   ", "CheckBox9", "连续读      ", LoopWait::UntilReply, 50},
-        {Group::Write, nullptr, "Button54", "Write", "E1", "Uliii", "Ulaaa", "ListBox2", 4, "Edit56", "00 00 00 00",
-         500, "写卡操作成功   ", {{text("卡号为:"), 4, 10, true}}, "写卡操作失败   ", "CheckBox10", "连续写      ",
-         LoopWait::Full, 100},
+        {.group = Group::Upper,
+         .rowLabel = "Read  Card series number:  ",
+         .button = "Button55",
+         .caption = "Read",
+         .command = Command::UL_Request,
+         .idle = "Uli",
+         .all = "Ula",
+         .waitMs = 300,
+         .success = "读卡号 操作成功   ",
+         .results = {{text("卡号为:"), 4, 10, true}},
+         .failure = "读卡ID号操作失败   ",
+         .repeatBox = "CheckBox8",
+         .repeatCaption = "连续读      ",
+         .wait = LoopWait::UntilReply,
+         .waitOffsetMs = 10},
+        {.group = Group::Read,
+         .button = "Button18",
+         .caption = "读卡",
+         .command = Command::UL_HLRead,
+         .idle = "Ulii",
+         .all = "Ulaa",
+         .pageList = "ListBox1",
+         .pageAtStart = 0,
+         .waitMs = 800,
+         .success = "读卡 操作成功   ",
+         .results = {{text("读卡返回数据为: "), 4, 19, false}, {text("卡ID号为:"), 20, 26, true}},
+         .failure = "读卡失败   ",
+         .repeatBox = "CheckBox9",
+         .repeatCaption = "连续读      ",
+         .wait = LoopWait::UntilReply,
+         .waitOffsetMs = 50},
+        {.group = Group::Write,
+         .button = "Button54",
+         .caption = "Write",
+         .command = Command::UL_HLWrite,
+         .idle = "Uliii",
+         .all = "Ulaaa",
+         .pageList = "ListBox2",
+         .pageAtStart = 4,
+         .dataEdit = "Edit56",
+         .dataText = "00 00 00 00",
+         .waitMs = 500,
+         .success = "写卡操作成功   ",
+         .results = {{text("卡号为:"), 4, 10, true}},
+         .failure = "写卡操作失败   ",
+         .repeatBox = "CheckBox10",
+         .repeatCaption = "连续写      ",
+         .wait = LoopWait::Full,
+         .waitOffsetMs = 100},
     };
 }
 
 // A page list: "00" to "15", read as decimal numbers.
 QListWidget* pageList(QWidget* parent, const char* name, int selected)
 {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QString::fromLatin1(name));
+    auto* list = tools::named(new QListWidget(parent), name);
     for (int page = 0; page < kPages; ++page) list->addItem(QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0')));
     list->setCurrentRow(selected);
     list->setMaximumHeight(90);
@@ -75,7 +117,7 @@ QString pageByte(const QListWidget* list)
 {
     const QListWidgetItem* item = list->currentItem();
     const int page = item ? item->text().toInt() : 0;
-    return QStringLiteral("%1").arg(page, 2, 16, QLatin1Char('0')).toUpper();
+    return tools::byteText(static_cast<std::uint8_t>(page));
 }
 
 }  // namespace
@@ -118,24 +160,19 @@ UltralightPage::UltralightPage(Workbench& workbench, QWidget* parent) : QWidget(
         if (row.rowLabel) controls->addWidget(label(box, row.rowLabel));
         QPushButton* run = button(box, row.button, row.caption);
         controls->addWidget(run);
-        auto* modeBox = new QWidget(box);  // the pair's own box: one radio of each pair is chosen
-        auto* modeLine = new QHBoxLayout(modeBox);
-        modeLine->setContentsMargins(0, 0, 0, 0);
-        QRadioButton* idle = radio(modeBox, row.idle, "Idle", true);
-        QRadioButton* all = radio(modeBox, row.all, "All");
-        modeLine->addWidget(idle);
-        modeLine->addWidget(all);
-        controls->addWidget(modeBox);
+        auto [idle, all] = radioPair(box, row.idle, "Idle", row.all, "All");
+        controls->addWidget(idle->parentWidget());
         QCheckBox* repeat = checkBox(box, row.repeatBox, row.repeatCaption);
         controls->addWidget(repeat);
         controls->addStretch();
         lines->addLayout(controls);
 
         Operation op;
-        op.command = [command = QString::fromLatin1(row.command), idle, all, list, data] {
+        op.command = [command = tools::commandText(row.command), idle, all, list, data] {
+            // The later test wins; the "$" goes the way of every non-digit.
             QString text = command;
-            if (idle->isChecked()) text += QStringLiteral("$00");
-            if (all->isChecked()) text += QStringLiteral("$01");
+            if (idle->isChecked()) text += QLatin1Char('$') + tools::codeText(reader::UltralightMode::Idle);
+            if (all->isChecked()) text += QLatin1Char('$') + tools::codeText(reader::UltralightMode::All);
             if (data) text += QString::fromLatin1(kWriteOnePage);
             if (list) text += pageByte(list);
             if (data) text += data->text();

@@ -1,4 +1,4 @@
-#include "tools/cardbench/pages/serial_port.h"
+#include "tools/cardbench/serial_port.h"
 
 #include <QSerialPort>
 #include <QSerialPortInfo>

@@ -1,10 +1,11 @@
-#include "tools/cardbench/pages/serial_panel.h"
+#include "tools/cardbench/serial_panel.h"
 
-#include "tools/cardbench/pages/card_report.h"
-#include "tools/cardbench/pages/serial_port.h"
+#include "tools/cardbench/card_report.h"
 #include "tools/cardbench/repeat_box.h"
+#include "tools/cardbench/serial_port.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
+#include "tools/common/presets.h"
 
 #include "protocol/hex_text.h"
 
@@ -31,14 +32,6 @@ void showError(QWidget* over, const QString& message)
     QMessageBox::critical(over, QStringLiteral("RFID"), message);
 }
 
-QComboBox* dropDownList(QWidget* parent, const char* name, const QStringList& items)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->addItems(items);
-    return combo;
-}
-
 }  // namespace
 
 SerialPanel::SerialPanel(Workbench& workbench, QWidget* parent)
@@ -51,11 +44,9 @@ SerialPanel::SerialPanel(Workbench& workbench, QWidget* parent)
     QGroupBox* serial = group(this, "GroupBox1", "通讯信息");
     auto* serialGrid = new QGridLayout(serial);
     ports_ = dropDownList(serial, "ComboBox1", {});
-    bauds_ = dropDownList(serial, "ComboBox2", {"9600", "19200", "38400", "57600", "115200"});
-    bauds_->setCurrentIndex(0);
+    bauds_ = dropDownList(serial, "ComboBox2", tools::baudRateItems());
     auto* setadd = dropDownList(serial, "setadd", hexItems(0x21));
     setadd->setMaxVisibleItems(9);
-    setadd->setCurrentIndex(0);
     // Its text is the address of every frame; the MIFARE Classic page's radios choose 10 or 11.
     connect(setadd, &QComboBox::currentTextChanged, this, [&workbench](const QString& address) {
         std::uint8_t byte = 0x00;
@@ -234,10 +225,14 @@ void SerialPanel::saveFrame()
         showError(window(), QStringLiteral("Cannot create file \"%1\". %2").arg(*path, file.errorString()));
         return;
     }
-    // Plain text, each line ended by CR LF.
-    QString lines = frame_->toPlainText();
-    if (!lines.isEmpty()) lines = lines.replace(QLatin1Char('\n'), kLineEnd) + kLineEnd;
-    file.write(lines.toUtf8());
+    // Plain text, the lines joined by CR LF: nothing follows the last line, so loading the file
+    // gives back the same lines.
+    const QByteArray lines = frame_->toPlainText().replace(QLatin1Char('\n'), kLineEnd).toUtf8();
+    // A full disk shows only when the written bytes leave the buffer.
+    if (file.write(lines) != lines.size() || !file.flush()) {
+        showError(window(), QStringLiteral("Error writing file \"%1\". %2").arg(*path, file.errorString()));
+        return;
+    }
 }
 
 }  // namespace cardbench

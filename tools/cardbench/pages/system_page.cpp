@@ -1,7 +1,8 @@
-#include "tools/cardbench/system_page.h"
+#include "tools/cardbench/pages/system_page.h"
 
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
+#include "tools/common/presets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,20 +11,18 @@
 namespace cardbench {
 
 using namespace widgets;
+using reader::Command;
 
 namespace {
 
 constexpr int kWaitMs = 300;
 const QString kLineEnd = QStringLiteral("\r\n");
 
-// BaudRateCode of the typed text; a text that is none of the five gives no data byte.
-QString baudRateCode(const QString& baud)
-{
-    static const char* const kBauds[] = {"9600", "19200", "38400", "57600", "115200"};
-    for (int code = 0; code < 5; ++code)
-        if (baud == QLatin1StringView(kBauds[code])) return QStringLiteral("0%1").arg(code);
-    return {};
-}
+// SetReadMode's data byte: the reader reports each card it detects, or answers only.
+constexpr const char* kActiveReading = "01";
+constexpr const char* kPassiveReading = "02";
+
+QString command(reader::Command c) { return tools::commandText(c); }
 
 // Edit22Change: the loop wait time is a whole number of at least 0, handed to the workbench;
 // anything else is "100" (which changes the text once more).
@@ -72,14 +71,14 @@ SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
         return [&workbench, op] { workbench.run(op); };
     };
 
-    QComboBox* baud = combo(commands, "ComboBox5", {"9600", "19200", "38400", "57600", "115200"}, "9600");
+    QComboBox* baud = combo(commands, "ComboBox5", tools::baudRateItems(), "9600");
     baud->setToolTip(text("待设置的波特率"));
     addRow("设置波特率:      ", {baud, label(commands, "（要设置的波特率）              ")}, "Button12", "设置",
-           report([baud] { return QStringLiteral("81") + baudRateCode(baud->currentText()); }, "波特率设置成功   ",
+           report([baud] { return command(Command::SetBandrate) + tools::baudRateCodeText(baud->currentText()); }, "波特率设置成功   ",
                   "波特率设置失败   "));
 
     Operation readAddress;
-    readAddress.command = [] { return QStringLiteral("83"); };
+    readAddress.command = [] { return command(Command::GetSerNum); };
     readAddress.waitMs = kWaitMs;
     readAddress.failure = text("操作失败        ");
     readAddress.successLinesInstead = [&workbench](const QString& time) {
@@ -93,17 +92,17 @@ SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
     QLineEdit* address = edit(commands, "Edit4", "00");
     address->setToolTip(text("要设置的新地址 ,十六进制表示。"));
     addRow("重设置机器ID号：    ", {address, label(commands, "（范围0~FF）  ")}, "Button11", "设置",
-           report([address] { return QStringLiteral("80") + address->text(); }, "读写器地址设置成功   ",
+           report([address] { return command(Command::SetDeviceAddress) + address->text(); }, "读写器地址设置成功   ",
                   "读写器地址设置失败   "));
 
     addRow("读取机器的序列号：    ", {}, "Button14", "读取",
-           report([] { return QStringLiteral("83"); }, "读序列号成功   ", "读序列号失败   ",
+           report([] { return command(Command::GetSerNum); }, "读序列号成功   ", "读序列号失败   ",
                   {{text("地址为："), 4, 4, false}, {text("序列号为："), 5, 12, true}}));
 
     QLineEdit* serial = edit(commands, "Edit9", "FF FF FF FF FF FF FF FF");
     serial->setMinimumWidth(190);
     addRow("重设置机器序列号：     ", {serial, label(commands, "8个字节     ")}, "Button13", "设置",
-           report([serial] { return QStringLiteral("82") + serial->text(); }, "机器序列号设置成功   ",
+           report([serial] { return command(Command::SetSerNum) + serial->text(); }, "机器序列号设置成功   ",
                   "机器序列号设置失败   "));
 
     // LED, LED-R and buzzer: period and count edits, one command byte each.
@@ -113,25 +112,44 @@ SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
         const char* periodLabel;
         const char* count;
         const char* button;
-        const char* command;
+        Command command;
         const char* success;
         const char* failure;
     } signalRows[] = {
-        {"led的控制：", "Edit30", "  周期      ", "Edit31", "Button20", "88", "设置LED操作成功   ", "设置LED操作失败   "},
-        {"led-R 的控制：", "Edit11", "  周期      ", "Edit12", "Button23", "87", "设置LED-R操作成功   ",
-         "设置LED-R操作失败   "},
-        {"buzzer的控制：", "Edit33", "  周期        ", "Edit34", "Button21", "89", "设置BUZ操作成功   ",
-         "设置BUZ操作失败   "},
+        {.caption = "led的控制：",
+         .period = "Edit30",
+         .periodLabel = "  周期      ",
+         .count = "Edit31",
+         .button = "Button20",
+         .command = Command::ControlLED,
+         .success = "设置LED操作成功   ",
+         .failure = "设置LED操作失败   "},
+        {.caption = "led-R 的控制：",
+         .period = "Edit11",
+         .periodLabel = "  周期      ",
+         .count = "Edit12",
+         .button = "Button23",
+         .command = Command::ControlLEDR,
+         .success = "设置LED-R操作成功   ",
+         .failure = "设置LED-R操作失败   "},
+        {.caption = "buzzer的控制：",
+         .period = "Edit33",
+         .periodLabel = "  周期        ",
+         .count = "Edit34",
+         .button = "Button21",
+         .command = Command::ControlBuzzer,
+         .success = "设置BUZ操作成功   ",
+         .failure = "设置BUZ操作失败   "},
     };
     for (const Signal& s : signalRows) {
         QLineEdit* period = edit(commands, s.period, "16");
         QLineEdit* count = edit(commands, s.count, "03");
         period->setFixedWidth(40);
         count->setFixedWidth(40);
-        const QString command = QString::fromLatin1(s.command);
+        const QString commandByte = command(s.command);
         addRow(s.caption, {period, label(commands, s.periodLabel), count, label(commands, "次数     ")}, s.button,
                "设置",
-               report([command, period, count] { return command + period->text() + count->text(); }, s.success,
+               report([commandByte, period, count] { return commandByte + period->text() + count->text(); }, s.success,
                       s.failure));
     }
     layout->addWidget(commands);
@@ -150,9 +168,13 @@ SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
     layout->addWidget(hardware);
     layout->addStretch();
 
-    // Read mode switches only send: no wait, no report.
-    connect(active, &QPushButton::clicked, this, [&workbench] { workbench.send(QStringLiteral("0f01")); });
-    connect(passive, &QPushButton::clicked, this, [&workbench] { workbench.send(QStringLiteral("0f02")); });
+    // Read mode switches only send: no wait, no report. The form writes their command byte in
+    // lower case, and so does the debug line of the frame sent.
+    const QString readMode = command(Command::SetReadMode).toLower();
+    connect(active, &QPushButton::clicked, this,
+            [&workbench, readMode] { workbench.send(readMode + QLatin1StringView(kActiveReading)); });
+    connect(passive, &QPushButton::clicked, this,
+            [&workbench, readMode] { workbench.send(readMode + QLatin1StringView(kPassiveReading)); });
     connect(loopWait, &QLineEdit::textChanged, this, [loopWait, &workbench] { takeLoopWait(loopWait, workbench); });
     takeLoopWait(loopWait, workbench);
 }

@@ -1,16 +1,18 @@
-#include "tools/cardbench/key_change_page.h"
+#include "tools/cardbench/pages/key_change_page.h"
 
-#include "tools/cardbench/pages/serial_panel.h"
 #include "tools/cardbench/repeat_box.h"
+#include "tools/cardbench/serial_panel.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
+#include "tools/common/presets.h"
 #include "tools/common/trailer_guard.h"
 
 #include "protocol/mifare_classic.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace cardbench {
 
@@ -27,18 +29,26 @@ struct SectorControls {
 };
 
 constexpr SectorControls kSectors[16] = {
-    {"CheckBox16", "Edit23", "Edit25", "Edit24"}, {"CheckBox17", "Edit26", "Edit27", "Edit29"},
-    {"CheckBox18", "Edit37", "Edit35", "Edit39"}, {"CheckBox19", "Edit40", "Edit42", "Edit44"},
-    {"CheckBox20", "Edit45", "Edit46", "Edit47"}, {"CheckBox21", "Edit51", "Edit52", "Edit53"},
-    {"CheckBox22", "Edit54", "Edit60", "Edit61"}, {"CheckBox23", "Edit62", "Edit63", "Edit64"},
-    {"CheckBox24", "Edit65", "Edit66", "Edit67"}, {"CheckBox25", "Edit68", "Edit69", "Edit70"},
-    {"CheckBox26", "Edit71", "Edit72", "Edit73"}, {"CheckBox27", "Edit74", "Edit75", "Edit78"},
-    {"CheckBox28", "Edit79", "Edit80", "Edit81"}, {"CheckBox29", "Edit82", "Edit83", "Edit84"},
-    {"CheckBox30", "Edit85", "Edit86", "Edit87"}, {"CheckBox31", "Edit88", "Edit89", "Edit90"},
+    {.box = "CheckBox16", .keyA = "Edit23", .access = "Edit25", .keyB = "Edit24"},
+    {.box = "CheckBox17", .keyA = "Edit26", .access = "Edit27", .keyB = "Edit29"},
+    {.box = "CheckBox18", .keyA = "Edit37", .access = "Edit35", .keyB = "Edit39"},
+    {.box = "CheckBox19", .keyA = "Edit40", .access = "Edit42", .keyB = "Edit44"},
+    {.box = "CheckBox20", .keyA = "Edit45", .access = "Edit46", .keyB = "Edit47"},
+    {.box = "CheckBox21", .keyA = "Edit51", .access = "Edit52", .keyB = "Edit53"},
+    {.box = "CheckBox22", .keyA = "Edit54", .access = "Edit60", .keyB = "Edit61"},
+    {.box = "CheckBox23", .keyA = "Edit62", .access = "Edit63", .keyB = "Edit64"},
+    {.box = "CheckBox24", .keyA = "Edit65", .access = "Edit66", .keyB = "Edit67"},
+    {.box = "CheckBox25", .keyA = "Edit68", .access = "Edit69", .keyB = "Edit70"},
+    {.box = "CheckBox26", .keyA = "Edit71", .access = "Edit72", .keyB = "Edit73"},
+    {.box = "CheckBox27", .keyA = "Edit74", .access = "Edit75", .keyB = "Edit78"},
+    {.box = "CheckBox28", .keyA = "Edit79", .access = "Edit80", .keyB = "Edit81"},
+    {.box = "CheckBox29", .keyA = "Edit82", .access = "Edit83", .keyB = "Edit84"},
+    {.box = "CheckBox30", .keyA = "Edit85", .access = "Edit86", .keyB = "Edit87"},
+    {.box = "CheckBox31", .keyA = "Edit88", .access = "Edit89", .keyB = "Edit90"},
 };
 
-constexpr const char* kTransportKey = "FF FF FF FF FF FF";
-constexpr const char* kTransportAccess = "FF 07 80 69";
+using tools::kTransportAccessBytes;
+using tools::kTransportKey;
 constexpr int kWriteWaitMs = 500;
 constexpr int kRepeatPauseMs = 20;
 
@@ -64,7 +74,7 @@ KeyChangePage::KeyChangePage(Workbench& workbench, QWidget* parent) : QWidget(pa
         const QByteArray caption = QStringLiteral("第%1扇区密码：     ").arg(n).toUtf8();
         grid->addWidget(label(sectors, caption.constData()), n + 1, 0);
         row.keyA = edit(sectors, names.keyA, kTransportKey);
-        row.access = edit(sectors, names.access, kTransportAccess);
+        row.access = edit(sectors, names.access, kTransportAccessBytes);
         row.keyB = edit(sectors, names.keyB, kTransportKey);
         row.box = checkBox(sectors, names.box, QStringLiteral("%1扇区").arg(n).toUtf8().constData());
         row.access->setFixedWidth(80);
@@ -84,14 +94,8 @@ KeyChangePage::KeyChangePage(Workbench& workbench, QWidget* parent) : QWidget(pa
     cardGrid->addWidget(label(card, "KEYB"), 1, 1);
     currentKeyB_ = edit(card, "Edit93", kTransportKey);
     cardGrid->addWidget(currentKeyB_, 1, 2);
-    auto* keyChoice = new QWidget(card);  // the radios' own group: exactly one is chosen
-    auto* keyChoiceRow = new QHBoxLayout(keyChoice);
-    keyChoiceRow->setContentsMargins(0, 0, 0, 0);
-    useKeyA_ = radio(keyChoice, "RadioButton6", "Key A", true);
-    useKeyB_ = radio(keyChoice, "RadioButton5", "Key B");
-    keyChoiceRow->addWidget(useKeyA_);
-    keyChoiceRow->addWidget(useKeyB_);
-    cardGrid->addWidget(keyChoice, 0, 3);
+    std::tie(useKeyA_, useKeyB_) = radioPair(card, "RadioButton6", "Key A", "RadioButton5", "Key B");
+    cardGrid->addWidget(useKeyA_->parentWidget(), 0, 3);
     QPushButton* set = button(card, "Button24", "设置");
     QPushButton* read = button(card, "Button25", "读取");  // has no action
     QCheckBox* repeat = checkBox(card, "CheckBox32", "连续写        ");
@@ -122,19 +126,22 @@ void KeyChangePage::runPass()
 void KeyChangePage::writeSector(int n)
 {
     const SectorRow& row = rows_[n];
+    // Any card in the field, with the key chosen; the "$" goes the way of every non-digit.
     QString mode, key;
     if (useKeyA_->isChecked()) {
-        mode = QStringLiteral("$01");
+        mode = QLatin1Char('$') + tools::byteText(reader::mifare_mode::make(true, false));
         key = currentKeyA_->text();
     }
     if (useKeyB_->isChecked()) {
-        mode = QStringLiteral("$03");
+        mode = QLatin1Char('$') + tools::byteText(reader::mifare_mode::make(true, true));
         key = currentKeyB_->text();
     }
     const QString keyA = row.keyA->text(), access = row.access->text(), keyB = row.keyB->text();
     const QString block = QStringLiteral("%1").arg(reader::classic::trailerOfSector(n), 2, 16, QLatin1Char('0'));
 
-    const QString command = QStringLiteral("21") + mode + QStringLiteral("01") + block + key + keyA + access + keyB;
+    const QString oneBlock = QStringLiteral("01");
+    const QString command = tools::commandText(reader::Command::MF_Write) + mode + oneBlock + block + key +
+                            keyA + access + keyB;
 
     Operation write;
     write.command = [command] { return command; };

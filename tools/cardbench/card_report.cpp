@@ -1,4 +1,4 @@
-#include "tools/cardbench/pages/card_report.h"
+#include "tools/cardbench/card_report.h"
 
 #include <array>
 

@@ -1,8 +1,9 @@
-#include "tools/cardbench/classic_page.h"
+#include "tools/cardbench/pages/classic_page.h"
 
 #include "tools/cardbench/repeat_box.h"
 #include "tools/cardbench/widgets.h"
 #include "tools/cardbench/workbench.h"
+#include "tools/common/presets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,33 +20,16 @@ namespace {
 constexpr int kBlockWaitMs = 500;
 constexpr int kShortWaitMs = 300;
 const QString kLineEnd = QStringLiteral("\r\n");
-const char* const kKeys[] = {"3C 9E 51 D7 28 6B", "B7 4D 0E 92 C6 1A", "FF FF FF FF FF FF"};
-constexpr const char* kTransportKey = "FF FF FF FF FF FF";
+using tools::kTransportKey;
 
-QStringList keyItems() { return {kKeys[0], kKeys[1], kKeys[2]}; }
-
-// Two radios in a box of their own, the first chosen at start.
-std::pair<QRadioButton*, QRadioButton*> radioPair(QWidget* parent, const char* first, const char* firstCaption,
-                                                  const char* second, const char* secondCaption)
-{
-    auto* box = new QWidget(parent);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    QRadioButton* a = radio(box, first, firstCaption, true);
-    QRadioButton* b = radio(box, second, secondCaption);
-    row->addWidget(a);
-    row->addWidget(b);
-    return {a, b};
-}
+// The key combos list the transport key last.
+QStringList keyItems() { return {tools::kPresetKeys[1], tools::kPresetKeys[2], tools::kPresetKeys[0]}; }
 
 // The request and key radios of a block or value row: its MifareMode byte.
 struct ModeChoice {
     QRadioButton* all;
     QRadioButton* keyB;
-    QString modeText() const
-    {
-        return QStringLiteral("0%1").arg((all->isChecked() ? 1 : 0) | (keyB->isChecked() ? 2 : 0));
-    }
+    QString modeText() const { return tools::byteText(reader::mifare_mode::make(all->isChecked(), keyB->isChecked())); }
 };
 
 struct ModeNames {
@@ -117,9 +101,9 @@ struct BlockRow {
     QComboBox* key;
 
     // The command byte, mode, block count, first block and key, as typed.
-    QString commandText(const char* command) const
+    QString commandText(reader::Command command) const
     {
-        return QLatin1StringView(command) + mode.modeText() + count->currentText() + first->currentText() +
+        return tools::commandText(command) + mode.modeText() + count->currentText() + first->currentText() +
                key->currentText();
     }
 };
@@ -163,21 +147,39 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
     };
 
     // Read blocks (20) and write blocks (21): a button, its mode, first block, count and key.
-    BlockRow read = makeBlockRow(this, {"Button8", "读卡", {"reqi", "reqa", "keya", "keyb"}, "CheckBox2", "连续读      ",
-                                        "ComboBox3", "起始块       ", "ComboBox6", "块的数量     ", "04", "ComboBox4",
-                                        "密钥       "});
+    BlockRow read = makeBlockRow(this, {.button = "Button8",
+                                        .caption = "读卡",
+                                        .mode = {.idle = "reqi", .all = "reqa", .keyA = "keya", .keyB = "keyb"},
+                                        .repeat = "CheckBox2",
+                                        .repeatCaption = "连续读      ",
+                                        .first = "ComboBox3",
+                                        .firstLabel = "起始块       ",
+                                        .count = "ComboBox6",
+                                        .countLabel = "块的数量     ",
+                                        .countText = "04",
+                                        .key = "ComboBox4",
+                                        .keyLabel = "密钥       "});
     QPushButton* readButton = read.button;
     QCheckBox* readLoop = read.repeat;
-    connectRun(readButton, blockOperation([read] { return read.commandText("20"); },
+    connectRun(readButton, blockOperation([read] { return read.commandText(reader::Command::MF_Read); },
                                           {{text("卡号为:"), 4, 7, false},
                                            {text("卡的数据为:"), 8, ResultLine::kLastDataByte, true}},
                                           false));
     layout->addWidget(read.row.box);
 
     // A write that would lock a sector is refused.
-    BlockRow writeRow = makeBlockRow(this, {"Button9", "写卡", {"reqii", "reqaa", "keyaa", "keybb"}, "CheckBox1",
-                                            "连续写        ", "ComboBox7", "起始地址        ", "ComboBox8",
-                                            "块的数量      ", "01", "ComboBox9", "密钥     "});
+    BlockRow writeRow = makeBlockRow(this, {.button = "Button9",
+                                            .caption = "写卡",
+                                            .mode = {.idle = "reqii", .all = "reqaa", .keyA = "keyaa", .keyB = "keybb"},
+                                            .repeat = "CheckBox1",
+                                            .repeatCaption = "连续写        ",
+                                            .first = "ComboBox7",
+                                            .firstLabel = "起始地址        ",
+                                            .count = "ComboBox8",
+                                            .countLabel = "块的数量      ",
+                                            .countText = "01",
+                                            .key = "ComboBox9",
+                                            .keyLabel = "密钥     "});
     Row& write = writeRow.row;
     QPushButton* writeButton = writeRow.button;
     QCheckBox* writeLoop = writeRow.repeat;
@@ -187,7 +189,7 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
     dataLine->addWidget(writeData);
     static_cast<QVBoxLayout*>(write.box->layout())->addLayout(dataLine);
     Operation writeOp = blockOperation(
-        [writeRow, writeData] { return writeRow.commandText("21") + writeData->text(); },
+        [writeRow, writeData] { return writeRow.commandText(reader::Command::MF_Write) + writeData->text(); },
         {{text("卡号为:"), 4, 7, false}}, false);
     writeOp.refusal = [this, command = writeOp.command] { return workbench_.trailerWriteRefusal(command()); };
     connectRun(writeButton, writeOp);
@@ -211,8 +213,10 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
     halt.inputs->addWidget(numberLoop);
     Operation numberOp;
     numberOp.command = [numberAll, yesHalt] {
-        return QStringLiteral("25") + (numberAll->isChecked() ? QStringLiteral("52") : QStringLiteral("26")) +
-               (yesHalt->isChecked() ? QStringLiteral("01") : QStringLiteral("00"));
+        using reader::Halt, reader::RequestCode;
+        return tools::commandText(reader::Command::MF_Getsnr) +
+               tools::codeText(numberAll->isChecked() ? RequestCode::All : RequestCode::Idle) +
+               tools::codeText(yesHalt->isChecked() ? Halt::HaltAfterRead : Halt::LeaveActive);
     };
     numberOp.waitMs = kShortWaitMs;
     numberOp.success = text("操作成功   ");
@@ -231,7 +235,7 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
     struct ValueRow {
         const char* button;
         const char* caption;
-        const char* command;
+        reader::Command command;
         ModeNames mode;
         const char* sector;
         const char* valueCaption;
@@ -240,12 +244,36 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
         const char* key;
         bool showsValue;  // increment and decrement show the value after the operation
     } valueRows[] = {
-        {"Button26", "初始化", "22", {"reqiii", "reqaaa", "keyaaa", "keybbb"}, "Edit57", " 初始值  ", "Edit59",
-         "00 88 00 00", "Edit58", false},
-        {"Button10", "加值", "24", {"reqiiii", "reqaaaa", "keyaaaa", "keybbbb"}, "Edit1", " 加值  ", "Edit2",
-         "00 20 00 00", "Edit5", true},
-        {"Button15", "减值", "23", {"reqiiiii", "reqaaaaa", "keyaaaaa", "keybbbbb"}, "Edit10", " 减值  ", "Edit8",
-         "00 20 00 00", "Edit7", true},
+        {.button = "Button26",
+         .caption = "初始化",
+         .command = reader::Command::MF_InitValue,
+         .mode = {.idle = "reqiii", .all = "reqaaa", .keyA = "keyaaa", .keyB = "keybbb"},
+         .sector = "Edit57",
+         .valueCaption = " 初始值  ",
+         .value = "Edit59",
+         .valueText = "00 88 00 00",
+         .key = "Edit58",
+         .showsValue = false},
+        {.button = "Button10",
+         .caption = "加值",
+         .command = reader::Command::MF_Inc,
+         .mode = {.idle = "reqiiii", .all = "reqaaaa", .keyA = "keyaaaa", .keyB = "keybbbb"},
+         .sector = "Edit1",
+         .valueCaption = " 加值  ",
+         .value = "Edit2",
+         .valueText = "00 20 00 00",
+         .key = "Edit5",
+         .showsValue = true},
+        {.button = "Button15",
+         .caption = "减值",
+         .command = reader::Command::MF_Dec,
+         .mode = {.idle = "reqiiiii", .all = "reqaaaaa", .keyA = "keyaaaaa", .keyB = "keybbbbb"},
+         .sector = "Edit10",
+         .valueCaption = " 减值  ",
+         .value = "Edit8",
+         .valueText = "00 20 00 00",
+         .key = "Edit7",
+         .showsValue = true},
     };
     for (const ValueRow& v : valueRows) {
         Row row = makeRow(this);
@@ -257,7 +285,7 @@ ClassicPage::ClassicPage(Workbench& workbench, QWidget* parent) : QWidget(parent
         sector->setFixedWidth(36);
         QLineEdit* value = addInput(row, v.valueCaption, edit(row.box, v.value, v.valueText));
         QLineEdit* key = addInput(row, "密钥     ", edit(row.box, v.key, kTransportKey));
-        const QString command = QString::fromLatin1(v.command);
+        const QString command = tools::commandText(v.command);
         std::vector<ResultLine> results{{text("返回卡ID号为:"), 4, 7, !v.showsValue}};
         if (v.showsValue) results.push_back({text("剩余值为为: "), 8, 11, true});
         connectRun(b, blockOperation(

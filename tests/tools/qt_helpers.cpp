@@ -1,0 +1,48 @@
+#include "qt_helpers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+namespace tools_test {
+
+void clickControl(QAbstractButton& control)
+{
+    if (!control.isVisible()) {
+        control.click();
+        return;
+    }
+    QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(std::min(8, control.width() / 2), control.height() / 2));
+}
+
+std::unique_ptr<QTimer> whenModalOpens(std::function<void(QWidget*)> action)
+{
+    auto poll = std::make_unique<QTimer>();
+    poll->setInterval(5);
+    QObject::connect(poll.get(), &QTimer::timeout, [timer = poll.get(), action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        timer->stop();
+        action(modal);
+    });
+    poll->start();
+    return poll;
+}
+
+void whenModal(std::function<void(QWidget*)> action)
+{
+    QTimer* watcher = whenModalOpens(std::move(action)).release();
+    QTimer::singleShot(2000, watcher, [watcher] { watcher->deleteLater(); });
+}
+
+int runSuite(int argc, char** argv, const QString& applicationName)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(applicationName);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+}  // namespace tools_test
