@@ -23,9 +23,13 @@ std::atomic<bool> outOfMemory{false};
 }  // namespace
 
 // Out of line, so that the compiler pairs malloc and free itself and sees no mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return outOfMemory ? nullptr : std::malloc(size ? size : 1);
+}
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
-    void* p = outOfMemory ? nullptr : std::malloc(size ? size : 1);
+    void* p = operator new(size, std::nothrow);
     if (!p) throw std::bad_alloc();
     return p;
 }
