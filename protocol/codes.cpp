@@ -8,17 +8,46 @@ namespace {
 
 constexpr std::array<unsigned, 5> kBaudRates = {9600, 19200, 38400, 57600, 115200};
 
+struct CommandEntry {
+    std::uint8_t byte;
+    std::string_view name;
+    CommandFamily family;
+};
+
+constexpr CommandEntry kCommands[] = {
+#define READER_COMMAND_ENTRY(name, byte, family) {byte, #name, CommandFamily::family},
+    READER_COMMANDS(READER_COMMAND_ENTRY)
+#undef READER_COMMAND_ENTRY
+};
+
+static_assert(
+    [] {
+        for (std::size_t i = 1; i < std::size(kCommands); ++i)
+            if (kCommands[i - 1].byte >= kCommands[i].byte) return false;
+        return true;
+    }(),
+    "each command byte once, in ascending order");
+
+const CommandEntry* findCommand(std::uint8_t command)
+{
+    for (const CommandEntry& entry : kCommands)
+        if (entry.byte == command) return &entry;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string_view commandName(std::uint8_t command)
 {
-    switch (command) {
-#define READER_COMMAND_NAME(name, byte) \
-    case byte: return #name;
-        READER_COMMANDS(READER_COMMAND_NAME)
-#undef READER_COMMAND_NAME
-    default: return {};
-    }
+    const CommandEntry* entry = findCommand(command);
+    return entry ? entry->name : std::string_view{};
+}
+
+std::optional<CommandFamily> commandFamily(std::uint8_t command)
+{
+    const CommandEntry* entry = findCommand(command);
+    if (!entry) return std::nullopt;
+    return entry->family;
 }
 
 std::optional<RequestCode> requestCodeForMode(int mode)

@@ -8,69 +8,74 @@
 
 namespace reader {
 
-// Every command byte a deliverable sends, X(operation name, byte): the one list that gives
-// the Command enumerators and their names. MF_TypeATransCOSCmd shares 0D with TypeB_TransCOS.
+// Who serves a command: the reader itself, the card in the reader's own slot (the key and
+// file commands), or a card in the field, by air interface.
+enum class CommandFamily : std::uint8_t { Reader, KeyFile, Iso14443A, Iso14443B, Iso15693 };
+
+// Every command byte a deliverable sends, X(operation name, byte, CommandFamily): the one list
+// that gives the Command enumerators, their names and families. MF_TypeATransCOSCmd shares 0D
+// with TypeB_TransCOS.
 #define READER_COMMANDS(X) \
-    X(MF_Request, 0x03) \
-    X(MF_Anticoll, 0x04) \
-    X(MF_Select, 0x05) \
-    X(MF_Halt, 0x06) \
-    X(TypeB_Request, 0x09) \
-    X(Type_B, 0x0A) \
-    X(SelectType_B, 0x0B) \
-    X(Request_AB, 0x0C) \
-    X(TypeB_TransCOS, 0x0D) \
-    X(SetReadMode, 0x0F) \
-    X(ISO15693_Inventory, 0x10) \
-    X(ISO15693_Read, 0x11) \
-    X(ISO15693_Write, 0x12) \
-    X(ISO15693_Lock, 0x13) \
-    X(ISO15693_StayQuiet, 0x14) \
-    X(ISO15693_Select, 0x15) \
-    X(ISO15693_ResetToReady, 0x16) \
-    X(ISO15693_WriteAFI, 0x17) \
-    X(ISO15693_LockAFI, 0x18) \
-    X(ISO15693_WriteDSFID, 0x19) \
-    X(ISO15693_LockDSFID, 0x1A) \
-    X(ISO15693_GetSysInfo, 0x1B) \
-    X(ISO15693_GetMulSecurity, 0x1C) \
-    X(ISO15693_TransCOSCmd, 0x1D) \
-    X(MF_Read, 0x20) \
-    X(MF_Write, 0x21) \
-    X(MF_InitValue, 0x22) \
-    X(MF_Dec, 0x23) \
-    X(MF_Inc, 0x24) \
-    X(MF_Getsnr, 0x25) \
-    X(TYPEB_SFZSNR, 0x26) \
-    X(TYPEB_SFZFILEID, 0x27) \
-    X(MF_Restore, 0x28) \
-    X(API_QZLoadKey, 0x40) \
-    X(API_QZReset, 0x41) \
-    X(API_QZKeyVerify, 0x42) \
-    X(API_QZCreateFile, 0x43) \
-    X(API_QZSelectFile, 0x44) \
-    X(API_QZWriteRecord, 0x45) \
-    X(API_QZReadRecord, 0x46) \
-    X(API_QZModifyKey, 0x47) \
-    X(SetDeviceAddress, 0x80) \
-    X(SetBandrate, 0x81) \
-    X(SetSerNum, 0x82) \
-    X(GetSerNum, 0x83) \
-    X(WriteUserInfo, 0x84) \
-    X(ReadUserInfo, 0x85) \
-    X(GetVersionNum, 0x86) \
-    X(ControlLEDR, 0x87) \
-    X(ControlLED, 0x88) \
-    X(ControlBuzzer, 0x89) \
-    X(ReadUserData, 0x8B) \
-    X(WriteUserData, 0x8C) \
-    X(CTR_BUZLED, 0x8E) \
-    X(UL_HLRead, 0xE0) \
-    X(UL_HLWrite, 0xE1) \
-    X(UL_Request, 0xE3)
+    X(MF_Request, 0x03, Iso14443A) \
+    X(MF_Anticoll, 0x04, Iso14443A) \
+    X(MF_Select, 0x05, Iso14443A) \
+    X(MF_Halt, 0x06, Iso14443A) \
+    X(TypeB_Request, 0x09, Iso14443B) \
+    X(Type_B, 0x0A, Iso14443B) \
+    X(SelectType_B, 0x0B, Iso14443B) \
+    X(Request_AB, 0x0C, Iso14443B) \
+    X(TypeB_TransCOS, 0x0D, Iso14443B) \
+    X(SetReadMode, 0x0F, Reader) \
+    X(ISO15693_Inventory, 0x10, Iso15693) \
+    X(ISO15693_Read, 0x11, Iso15693) \
+    X(ISO15693_Write, 0x12, Iso15693) \
+    X(ISO15693_Lock, 0x13, Iso15693) \
+    X(ISO15693_StayQuiet, 0x14, Iso15693) \
+    X(ISO15693_Select, 0x15, Iso15693) \
+    X(ISO15693_ResetToReady, 0x16, Iso15693) \
+    X(ISO15693_WriteAFI, 0x17, Iso15693) \
+    X(ISO15693_LockAFI, 0x18, Iso15693) \
+    X(ISO15693_WriteDSFID, 0x19, Iso15693) \
+    X(ISO15693_LockDSFID, 0x1A, Iso15693) \
+    X(ISO15693_GetSysInfo, 0x1B, Iso15693) \
+    X(ISO15693_GetMulSecurity, 0x1C, Iso15693) \
+    X(ISO15693_TransCOSCmd, 0x1D, Iso15693) \
+    X(MF_Read, 0x20, Iso14443A) \
+    X(MF_Write, 0x21, Iso14443A) \
+    X(MF_InitValue, 0x22, Iso14443A) \
+    X(MF_Dec, 0x23, Iso14443A) \
+    X(MF_Inc, 0x24, Iso14443A) \
+    X(MF_Getsnr, 0x25, Iso14443A) \
+    X(TYPEB_SFZSNR, 0x26, Iso14443B) \
+    X(TYPEB_SFZFILEID, 0x27, Iso14443B) \
+    X(MF_Restore, 0x28, Iso14443A) \
+    X(API_QZLoadKey, 0x40, KeyFile) \
+    X(API_QZReset, 0x41, KeyFile) \
+    X(API_QZKeyVerify, 0x42, KeyFile) \
+    X(API_QZCreateFile, 0x43, KeyFile) \
+    X(API_QZSelectFile, 0x44, KeyFile) \
+    X(API_QZWriteRecord, 0x45, KeyFile) \
+    X(API_QZReadRecord, 0x46, KeyFile) \
+    X(API_QZModifyKey, 0x47, KeyFile) \
+    X(SetDeviceAddress, 0x80, Reader) \
+    X(SetBandrate, 0x81, Reader) \
+    X(SetSerNum, 0x82, Reader) \
+    X(GetSerNum, 0x83, Reader) \
+    X(WriteUserInfo, 0x84, Reader) \
+    X(ReadUserInfo, 0x85, Reader) \
+    X(GetVersionNum, 0x86, Reader) \
+    X(ControlLEDR, 0x87, Reader) \
+    X(ControlLED, 0x88, Reader) \
+    X(ControlBuzzer, 0x89, Reader) \
+    X(ReadUserData, 0x8B, Reader) \
+    X(WriteUserData, 0x8C, Reader) \
+    X(CTR_BUZLED, 0x8E, Reader) \
+    X(UL_HLRead, 0xE0, Iso14443A) \
+    X(UL_HLWrite, 0xE1, Iso14443A) \
+    X(UL_Request, 0xE3, Iso14443A)
 
 enum class Command : std::uint8_t {
-#define READER_COMMAND_ENUMERATOR(name, byte) name = byte,
+#define READER_COMMAND_ENUMERATOR(name, byte, family) name = byte,
     READER_COMMANDS(READER_COMMAND_ENUMERATOR)
 #undef READER_COMMAND_ENUMERATOR
 };
@@ -80,6 +85,8 @@ constexpr std::uint8_t code(Command c) { return static_cast<std::uint8_t>(c); }
 // The operation's name for a command byte; empty for a byte no deliverable sends.
 std::string_view commandName(std::uint8_t command);
 inline bool isKnownCommand(std::uint8_t command) { return !commandName(command).empty(); }
+// Who serves a command byte; nothing for a byte no deliverable sends.
+std::optional<CommandFamily> commandFamily(std::uint8_t command);
 
 // Reply byte 3.
 enum class ReaderStatus : std::uint8_t {

@@ -15,8 +15,10 @@ Iso15693Tag::Iso15693Tag(Uid uid) : uid_(uid) {}
 
 Bytes Iso15693Tag::inventoryRecord() const
 {
-    Bytes r{noErrorFlags, dsfid_};
-    r.insert(r.end(), uid_.begin(), uid_.end());
+    Bytes r(2 + uid_.size());
+    r[0] = noErrorFlags;
+    r[1] = dsfid_;
+    std::copy(uid_.begin(), uid_.end(), r.begin() + 2);
     return r;
 }
 

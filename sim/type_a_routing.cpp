@@ -1,12 +1,29 @@
 #include "sim/routing.h"
 
+#include <optional>
+
 namespace sim {
 
 using reader::Command;
 
 bool isClassic(const Card& c) { return c.kind() == CardKind::Classic1K || c.kind() == CardKind::Classic4K; }
 
-// ISO 14443 A: MIFARE Classic (03 to 06, 20 to 25) and Ultralight (E0, E1, E3). The reader runs
+namespace {
+
+// Whether a request code asks for all cards (52) or idle ones only (26); nothing for any
+// other byte.
+std::optional<bool> requestsAll(std::uint8_t byte)
+{
+    switch (reader::RequestCode{byte}) {
+    case reader::RequestCode::All: return true;
+    case reader::RequestCode::Idle: return false;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// ISO 14443 A: MIFARE Classic (03 to 06, 20 to 25, 28) and Ultralight (E0, E1, E3). The reader runs
 // request, anticollision and select itself before a block command; a halted card answers
 // only a request for all cards.
 Answer routeTypeA(Field& field_, Card*& selected_, Command command, std::span<const std::uint8_t> d)
@@ -28,8 +45,9 @@ Answer routeTypeA(Field& field_, Card*& selected_, Command command, std::span<co
 
     switch (command) {
     case Command::MF_Request: {  // request: 26 idle, 52 all -> ATQA
-        if (d.size() != 1 || (d[0] != 0x26 && d[0] != 0x52)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
-        auto cards = answering([](const Card& c) { return !c.atqa().empty(); }, d[0] == 0x52);
+        const auto all = d.size() == 1 ? requestsAll(d[0]) : std::nullopt;
+        if (!all) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
+        auto cards = answering([](const Card& c) { return !c.atqa().empty(); }, *all);
         if (cards.empty()) return Answer::fail(ReaderErrorCode::NoCard);
         return Answer::ok(cards.front()->atqa());
     }
@@ -58,8 +76,9 @@ Answer routeTypeA(Field& field_, Card*& selected_, Command command, std::span<co
         selected_ = nullptr;
         return Answer::ok();
     case Command::MF_Getsnr: {  // request code, halt -> one-or-several, serial number
-        if (d.size() != 2 || (d[0] != 0x26 && d[0] != 0x52) || d[1] > 0x01) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
-        auto cards = answering(isClassic, d[0] == 0x52);
+        const auto all = d.size() == 2 ? requestsAll(d[0]) : std::nullopt;
+        if (!all || d[1] > 0x01) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
+        auto cards = answering(isClassic, *all);
         if (cards.empty()) return Answer::fail(ReaderErrorCode::NoCard);
         Card* c = cards.front();
         wake(c);
@@ -72,6 +91,8 @@ Answer routeTypeA(Field& field_, Card*& selected_, Command command, std::span<co
         }
         return Answer::ok(std::move(out));
     }
+    case Command::MF_Restore:
+        return Answer::fail(ReaderErrorCode::CardUnsupported);  // no card here knows it
     case Command::UL_HLRead:
     case Command::UL_HLWrite:
     case Command::UL_Request: {  // Ultralight: mode 00 idle, 01 all

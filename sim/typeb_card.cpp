@@ -16,9 +16,10 @@ std::unique_ptr<TypeBCard> TypeBCard::plain(Pupi pupi)
 
 Bytes TypeBCard::atqb() const
 {
-    Bytes out{0x50};
-    out.insert(out.end(), pupi_.begin(), pupi_.end());
-    out.insert(out.end(), {0x00, 0x00, 0x00, 0x00, 0x00, 0x81, 0x71});
+    constexpr std::array<std::uint8_t, 7> tail = {0x00, 0x00, 0x00, 0x00, 0x00, 0x81, 0x71};
+    Bytes out(1 + pupi_.size() + tail.size());
+    out[0] = 0x50;
+    std::copy(tail.begin(), tail.end(), std::copy(pupi_.begin(), pupi_.end(), out.begin() + 1));
     return out;
 }
 

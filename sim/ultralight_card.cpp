@@ -39,12 +39,15 @@ Answer UltralightCard::handle(std::uint8_t command, std::span<const std::uint8_t
     case 0xE0: {
         if (d.size() != 2) return Answer::fail(error::BadParameter);
         if (d[1] >= Pages) return Answer::fail(error::NoSuchBlock);
-        Bytes out;
-        for (std::size_t i = 0; i < 4; ++i) {
+        // Four pages from the one asked, wrapping after the last, then the serial number.
+        constexpr std::size_t pagesRead = 4;
+        Bytes out(pagesRead * PageSize + uid_.size());
+        auto at = out.begin();
+        for (std::size_t i = 0; i < pagesRead; ++i) {
             const auto& p = pages_[(d[1] + i) % Pages];
-            out.insert(out.end(), p.begin(), p.end());
+            at = std::copy(p.begin(), p.end(), at);
         }
-        out.insert(out.end(), uid_.begin(), uid_.end());
+        std::copy(uid_.begin(), uid_.end(), at);
         return Answer::ok(std::move(out));
     }
     case 0xE1: {

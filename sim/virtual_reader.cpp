@@ -241,60 +241,17 @@ std::vector<Bytes> VirtualReader::takeReports()
 
 Answer VirtualReader::answer(std::uint8_t byte, std::span<const std::uint8_t> data)
 {
-    if (!reader::isKnownCommand(byte)) return Answer::fail(ReaderErrorCode::UndefinedCommand);
+    const std::optional<reader::CommandFamily> family = reader::commandFamily(byte);
+    if (!family) return Answer::fail(ReaderErrorCode::UndefinedCommand);
     const Command command{byte};
-    switch (command) {
-    case Command::SetReadMode:
-    case Command::SetDeviceAddress:
-    case Command::SetBandrate:
-    case Command::SetSerNum:
-    case Command::GetSerNum:
-    case Command::WriteUserInfo:
-    case Command::ReadUserInfo:
-    case Command::GetVersionNum:
-    case Command::ControlLEDR:
-    case Command::ControlLED:
-    case Command::ControlBuzzer:
-    case Command::ReadUserData:
-    case Command::WriteUserData:
-    case Command::CTR_BUZLED:
-        return systemCommand(command, data);
-    case Command::API_QZLoadKey:
-    case Command::API_QZReset:
-    case Command::API_QZKeyVerify:
-    case Command::API_QZCreateFile:
-    case Command::API_QZSelectFile:
-    case Command::API_QZWriteRecord:
-    case Command::API_QZReadRecord:
-    case Command::API_QZModifyKey:
-        return keyFile_->handle(byte, data);
-    case Command::MF_Request:
-    case Command::MF_Anticoll:
-    case Command::MF_Select:
-    case Command::MF_Halt:
-    case Command::MF_Read:
-    case Command::MF_Write:
-    case Command::MF_InitValue:
-    case Command::MF_Dec:
-    case Command::MF_Inc:
-    case Command::MF_Getsnr:
-    case Command::UL_HLRead:
-    case Command::UL_HLWrite:
-    case Command::UL_Request:
-        return routeTypeA(field_, selected_, command, data);
-    case Command::TypeB_Request:
-    case Command::Type_B:
-    case Command::SelectType_B:
-    case Command::Request_AB:
-    case Command::TypeB_TransCOS:
-    case Command::TYPEB_SFZSNR:
-    case Command::TYPEB_SFZFILEID:
-        return routeTypeB(field_, command, data);
-    case Command::MF_Restore:
-        return Answer::fail(ReaderErrorCode::CardUnsupported);  // no card here knows it
-    default:  // ISO15693_Inventory to ISO15693_TransCOSCmd
-        return routeIso15693(field_, command, data);
+    switch (*family) {
+    case reader::CommandFamily::Reader: return systemCommand(command, data);
+    case reader::CommandFamily::KeyFile: return keyFile_->handle(byte, data);
+    case reader::CommandFamily::Iso14443A: return routeTypeA(field_, selected_, command, data);
+    case reader::CommandFamily::Iso14443B: return routeTypeB(field_, command, data);
+    case reader::CommandFamily::Iso15693: return routeIso15693(field_, command, data);
     }
+    return Answer::fail(ReaderErrorCode::UndefinedCommand);
 }
 
 Answer VirtualReader::systemCommand(Command command, std::span<const std::uint8_t> d)

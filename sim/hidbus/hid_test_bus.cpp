@@ -1,5 +1,7 @@
 #include "sim/hidbus/hid_test_bus.h"
 
+#include "sim/field_description.h"
+
 #include "transport/hid/hid_link.h"
 
 #include <algorithm>
@@ -125,6 +127,11 @@ std::unique_ptr<reader::transport::HidInterfaceList> HidTestBus::presentInterfac
     if (refuseList_) return nullptr;
     ++listsTaken_;
     return std::make_unique<List>(*this);
+}
+
+EnvironmentBus::EnvironmentBus(const char* who) : reader(readerFromEnvironment(who))
+{
+    if (reader) bus.addReader(*reader);
 }
 
 }  // namespace sim

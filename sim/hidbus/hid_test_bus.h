@@ -27,13 +27,14 @@ public:
     HidTestBus& operator=(const HidTestBus&) = delete;
 
     // Interfaces, in the order the bus lists them. Each returns its index.
-    // A reader (vendor FFFF, product 0035 unless given) answered by `reader`.
-    std::size_t addReader(VirtualReader& reader, std::uint16_t vendorId = 0xFFFF,
-                          std::uint16_t productId = 0x0035);
+    // A reader (the reader's own ids unless given) answered by `reader`.
+    std::size_t addReader(VirtualReader& reader, std::uint16_t vendorId = reader::transport::kReaderVendorId,
+                          std::uint16_t productId = reader::transport::kReaderProductId);
     // A HID device of other ids (a keyboard, a mouse) that answers no feature report.
     std::size_t addDevice(std::uint16_t vendorId, std::uint16_t productId);
     // An interface the system holds for itself: opening it fails.
-    std::size_t addUnopenable(std::uint16_t vendorId = 0xFFFF, std::uint16_t productId = 0x0035);
+    std::size_t addUnopenable(std::uint16_t vendorId = reader::transport::kReaderVendorId,
+                              std::uint16_t productId = reader::transport::kReaderProductId);
     // An interface that opens but whose ids cannot be read.
     std::size_t addWithoutIds();
 
@@ -76,6 +77,16 @@ private:
     std::size_t openHandles_ = 0;
     std::size_t openLists_ = 0;
     std::size_t listsTaken_ = 0;
+};
+
+// The bus of a simulated HID library: one reader whose field READER_SIM_FIELD describes.
+// A malformed value is reported on stderr for `who` and leaves the bus without a reader,
+// as reader-sim refuses to start.
+struct EnvironmentBus {
+    explicit EnvironmentBus(const char* who);
+
+    std::unique_ptr<VirtualReader> reader;  // before the bus, which answers with it
+    HidTestBus bus;
 };
 
 }  // namespace sim

@@ -1,8 +1,8 @@
 // The virtual reader behind the hidapi calls that libfunction.so makes, built as
 // libhidapi-hidraw.so.0 in lib/sim/hidraw/. With that folder first on LD_LIBRARY_PATH a
 // program linked with libfunction.so talks to the virtual reader instead of a real one:
-// one reader (vendor FFFF, product 0035) whose field READER_SIM_FIELD describes.
-#include "sim/field_description.h"
+// one reader with the reader's own ids, whose field READER_SIM_FIELD describes.
+#include "sim/entry_point.h"
 #include "sim/hidbus/hid_test_bus.h"
 
 #include <hidapi.h>
@@ -23,16 +23,14 @@ struct hid_device_ {
 
 namespace {
 
+using reader::transport::kReaderProductId;
+using reader::transport::kReaderVendorId;
+
 constexpr char kPath[] = "virtual-reader";
 
 struct Bus {
     std::mutex mutex;
-    std::unique_ptr<sim::VirtualReader> reader;  // none when READER_SIM_FIELD is malformed
-    sim::HidTestBus bus;
-    Bus() : reader(sim::readerFromEnvironment("hidapi (virtual reader)"))
-    {
-        if (reader) bus.addReader(*reader);
-    }
+    sim::EnvironmentBus simulated{"hidapi (virtual reader)"};
 };
 
 Bus& theBus()
@@ -55,15 +53,17 @@ SIM_HIDAPI_EXPORT int hid_exit(void) { return 0; }
 
 SIM_HIDAPI_EXPORT hid_device_info* hid_enumerate(unsigned short vendorId, unsigned short productId)
 {
-    Bus& b = theBus();
-    if (!b.reader) return nullptr;
-    if ((vendorId && vendorId != 0xFFFF) || (productId && productId != 0x0035)) return nullptr;
-    auto* info = new (std::nothrow) hid_device_info{};
-    if (!info) return nullptr;
-    info->path = strdup(kPath);
-    info->vendor_id = 0xFFFF;
-    info->product_id = 0x0035;
-    return info;
+    return sim::guardedEntry([&]() -> hid_device_info* {
+        Bus& b = theBus();
+        if (!b.simulated.reader) return nullptr;
+        if ((vendorId && vendorId != kReaderVendorId) || (productId && productId != kReaderProductId)) return nullptr;
+        auto* info = new (std::nothrow) hid_device_info{};
+        if (!info) return nullptr;
+        info->path = strdup(kPath);
+        info->vendor_id = kReaderVendorId;
+        info->product_id = kReaderProductId;
+        return info;
+    }, nullptr);
 }
 
 SIM_HIDAPI_EXPORT void hid_free_enumeration(hid_device_info* list)
@@ -78,32 +78,40 @@ SIM_HIDAPI_EXPORT void hid_free_enumeration(hid_device_info* list)
 
 SIM_HIDAPI_EXPORT hid_device* hid_open_path(const char* path)
 {
-    Bus& b = theBus();
-    if (!path || std::strcmp(path, kPath) != 0) return nullptr;
-    std::lock_guard lock(b.mutex);
-    auto opened = std::make_unique<hid_device_>();
-    opened->list = b.bus.presentInterfaces();
-    if (!opened->list || opened->list->open(0, opened->device) != reader::transport::HidInterfaceList::Entry::Opened)
-        return nullptr;
-    return opened.release();
+    return sim::guardedEntry([&]() -> hid_device* {
+        Bus& b = theBus();
+        if (!path || std::strcmp(path, kPath) != 0) return nullptr;
+        std::lock_guard lock(b.mutex);
+        auto opened = std::make_unique<hid_device_>();
+        opened->list = b.simulated.bus.presentInterfaces();
+        if (!opened->list || opened->list->open(0, opened->device) != reader::transport::HidInterfaceList::Entry::Opened)
+            return nullptr;
+        return opened.release();
+    }, nullptr);
 }
 
 SIM_HIDAPI_EXPORT void hid_close(hid_device* device)
 {
-    std::lock_guard lock(theBus().mutex);
-    delete device;
+    sim::guardedEntry([&] {
+        std::lock_guard lock(theBus().mutex);
+        delete device;
+    });
 }
 
 SIM_HIDAPI_EXPORT int hid_send_feature_report(hid_device* device, const unsigned char* data, size_t length)
 {
-    if (!device || !data) return -1;
-    std::lock_guard lock(theBus().mutex);
-    return featureResult(device->device->setFeature(std::span<const std::uint8_t>(data, length)), length);
+    return sim::guardedEntry([&] {
+        if (!device || !data) return -1;
+        std::lock_guard lock(theBus().mutex);
+        return featureResult(device->device->setFeature(std::span<const std::uint8_t>(data, length)), length);
+    }, -1);
 }
 
 SIM_HIDAPI_EXPORT int hid_get_feature_report(hid_device* device, unsigned char* data, size_t length)
 {
-    if (!device || !data) return -1;
-    std::lock_guard lock(theBus().mutex);
-    return featureResult(device->device->getFeature(std::span<std::uint8_t>(data, length)), length);
+    return sim::guardedEntry([&] {
+        if (!device || !data) return -1;
+        std::lock_guard lock(theBus().mutex);
+        return featureResult(device->device->getFeature(std::span<std::uint8_t>(data, length)), length);
+    }, -1);
 }

@@ -121,6 +121,22 @@ TEST(ReaderState, UndefinedCommandsGetTheReadersCode)
     }
 }
 
+// Each command of the list reaches the part of the reader that serves it: none is taken
+// for undefined, even with no card and no data. No card here knows MF_Restore.
+TEST(ReaderState, EveryListedCommandIsServed)
+{
+    sim::VirtualReader reader;
+    reader.clearField();
+    for (std::uint8_t command : kCommandBytes) {
+        auto r = ask(reader, command);
+        ASSERT_TRUE(r.answered) << int(command);
+        if (r.status == 0x01) {
+            EXPECT_NE(r.error(), 0x8F) << int(command);
+        }
+    }
+    EXPECT_EQ(ask(reader, 0x28).data, hex("90"));
+}
+
 TEST(Scripting, EntriesAreConsumedInOrderOnePerExchange)
 {
     sim::VirtualReader reader;

@@ -1,6 +1,7 @@
 // Frames in and out of the virtual reader, for the simulator's tests.
 #pragma once
 
+#include "protocol/codes.h"
 #include "sim/virtual_reader.h"
 #include "tests/support/bytes.h"
 
@@ -14,6 +15,13 @@ using test_support::hex;
 using test_support::hexOf;
 using test_support::serialFrame;
 using test_support::usbFrame;
+
+// Every command byte of the command list, in its order.
+inline constexpr std::uint8_t kCommandBytes[] = {
+#define SIM_TEST_COMMAND_BYTE(name, byte, family) byte,
+    READER_COMMANDS(SIM_TEST_COMMAND_BYTE)
+#undef SIM_TEST_COMMAND_BYTE
+};
 
 // Sends a usb request and returns the reply frame's status and data (empty when silent).
 struct Result {
