@@ -10,12 +10,11 @@ constexpr std::array<unsigned, 5> kBaudRates = {9600, 19200, 38400, 57600, 11520
 
 struct CommandEntry {
     std::uint8_t byte;
-    std::string_view name;
     CommandFamily family;
 };
 
 constexpr CommandEntry kCommands[] = {
-#define READER_COMMAND_ENTRY(name, byte, family) {byte, #name, CommandFamily::family},
+#define READER_COMMAND_ENTRY(name, byte, family) {byte, CommandFamily::family},
     READER_COMMANDS(READER_COMMAND_ENTRY)
 #undef READER_COMMAND_ENTRY
 };
@@ -36,12 +35,6 @@ const CommandEntry* findCommand(std::uint8_t command)
 }
 
 }  // namespace
-
-std::string_view commandName(std::uint8_t command)
-{
-    const CommandEntry* entry = findCommand(command);
-    return entry ? entry->name : std::string_view{};
-}
 
 std::optional<CommandFamily> commandFamily(std::uint8_t command)
 {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace reader {
 
@@ -13,7 +12,7 @@ namespace reader {
 enum class CommandFamily : std::uint8_t { Reader, KeyFile, Iso14443A, Iso14443B, Iso15693 };
 
 // Every command byte a deliverable sends, X(operation name, byte, CommandFamily): the one list
-// that gives the Command enumerators, their names and families. MF_TypeATransCOSCmd shares 0D
+// that gives the Command enumerators and their families. MF_TypeATransCOSCmd shares 0D
 // with TypeB_TransCOS.
 #define READER_COMMANDS(X) \
     X(MF_Request, 0x03, Iso14443A) \
@@ -82,9 +81,6 @@ enum class Command : std::uint8_t {
 
 constexpr std::uint8_t code(Command c) { return static_cast<std::uint8_t>(c); }
 
-// The operation's name for a command byte; empty for a byte no deliverable sends.
-std::string_view commandName(std::uint8_t command);
-inline bool isKnownCommand(std::uint8_t command) { return !commandName(command).empty(); }
 // Who serves a command byte; nothing for a byte no deliverable sends.
 std::optional<CommandFamily> commandFamily(std::uint8_t command);
 

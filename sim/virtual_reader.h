@@ -36,10 +36,10 @@ enum class ReadMode : std::uint8_t { Active = 0x01, Passive = 0x02 };
 // The reader's user-information area (84/85): blocks 0 to 3 of 120 bytes.
 inline constexpr std::size_t UserInfoBlocks = 4;
 inline constexpr std::size_t UserInfoBlockSize = 120;
-// The user-data area (8B/8C): 640 bytes at addresses 4000 to 427F (hexadecimal); hosts send
-// their offset 0 to 639 plus 4000 hex, high byte first.
-inline constexpr std::size_t UserDataFirst = 0x4000;
-inline constexpr std::size_t UserDataSize = 640;
+// The user-data area (8B/8C) is protocol's: hosts send their offset plus its first address,
+// high byte first.
+inline constexpr std::size_t UserDataFirst = reader::request_data::UserDataFirst;
+inline constexpr std::size_t UserDataSize = reader::request_data::UserDataSize;
 
 // Thread-safe (one internal mutex): front ends call exchange() from their own threads
 // while tests script and inspect from theirs.

@@ -105,7 +105,7 @@ void checkCodes(FuzzedDataProvider& in)
 {
     auto byte = in.ConsumeIntegral<std::uint8_t>();
     int mode = in.ConsumeIntegral<int>();
-    commandName(byte);
+    commandFamily(byte);
     REQUIRE(statusAsSigned(byte) >= -128 && statusAsSigned(byte) <= 127);
     auto request = requestCodeForMode(mode);
     REQUIRE(request.has_value() == (static_cast<std::uint8_t>(mode) <= 1));

@@ -4,17 +4,20 @@
 
 using namespace reader;
 
-TEST(Codes, CommandNamesFollowTheTable)
+TEST(Codes, CommandFamiliesFollowTheTable)
 {
-    EXPECT_EQ(commandName(0x20), "MF_Read");
-    EXPECT_EQ(commandName(0x83), "GetSerNum");
-    EXPECT_EQ(commandName(0xE3), "UL_Request");
+    EXPECT_EQ(commandFamily(0x20), CommandFamily::Iso14443A);
+    EXPECT_EQ(commandFamily(0x0A), CommandFamily::Iso14443B);
+    EXPECT_EQ(commandFamily(0x1B), CommandFamily::Iso15693);
+    EXPECT_EQ(commandFamily(0x42), CommandFamily::KeyFile);
+    EXPECT_EQ(commandFamily(0x83), CommandFamily::Reader);
+    EXPECT_EQ(commandFamily(0xE3), CommandFamily::Iso14443A);
     int known = 0;
-    for (int c = 0; c < 256; ++c) known += isKnownCommand(static_cast<std::uint8_t>(c));
+    for (int c = 0; c < 256; ++c) known += commandFamily(static_cast<std::uint8_t>(c)).has_value();
     EXPECT_EQ(known, 57);
     for (std::uint8_t unsent : {0x00, 0x01, 0x02, 0x07, 0x08, 0x0E, 0x1E, 0x1F, 0x29, 0x3F, 0x48,
                                 0x7F, 0x8A, 0x8D, 0x8F, 0xDF, 0xE2, 0xE4, 0xFF}) {
-        EXPECT_FALSE(isKnownCommand(unsent)) << int(unsent);
+        EXPECT_FALSE(commandFamily(unsent).has_value()) << int(unsent);
     }
 }
 
