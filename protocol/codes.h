@@ -170,6 +170,13 @@ inline constexpr std::uint8_t Option52 = 0x52;
 constexpr bool carriesUid(std::uint8_t flags) { return flags == Addressed; }
 }  // namespace iso15693_flags
 
+// The report a reader in active reading mode sends unasked for each card it detects:
+// ReportStart, the card's type, its id.
+inline constexpr std::uint8_t ReportStart = 0x02;
+enum class ReportedCard : std::uint8_t { Classic = 0x01, Ultralight = 0x02, TypeB = 0x03, ResidentId = 0x04, Iso15693 = 0x05 };
+
+constexpr std::uint8_t code(ReportedCard c) { return static_cast<std::uint8_t>(c); }
+
 // Data byte of command 81.
 enum class BaudRateCode : std::uint8_t { B9600 = 0, B19200 = 1, B38400 = 2, B57600 = 3, B115200 = 4 };
 

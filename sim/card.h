@@ -41,15 +41,6 @@ inline constexpr ReaderErrorCode WriteFailed = ReaderErrorCode::WriteFailed;
 
 enum class CardKind : std::uint8_t { Classic1K, Classic4K, Ultralight, Iso15693, TypeB };
 
-// Type codes of the card report the reader sends unasked in active read mode.
-namespace report_type {
-inline constexpr std::uint8_t Classic = 0x01;
-inline constexpr std::uint8_t Ultralight = 0x02;
-inline constexpr std::uint8_t TypeB = 0x03;
-inline constexpr std::uint8_t ResidentId = 0x04;
-inline constexpr std::uint8_t Iso15693 = 0x05;
-}  // namespace report_type
-
 class Card {
 public:
     virtual ~Card() = default;
@@ -59,7 +50,7 @@ public:
     // 8 lowest byte first (ISO 15693).
     virtual Bytes uid() const = 0;
     // Type code and id of the card report of active read mode.
-    virtual std::uint8_t reportType() const = 0;
+    virtual reader::ReportedCard reportType() const = 0;
     virtual Bytes reportId() const { return uid(); }
     // ISO 14443 A answer to request (two bytes, low byte first); empty for other cards.
     virtual Bytes atqa() const { return {}; }

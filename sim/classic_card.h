@@ -22,7 +22,7 @@ public:
 
     CardKind kind() const override { return fourK_ ? CardKind::Classic4K : CardKind::Classic1K; }
     Bytes uid() const override { return {uid_.begin(), uid_.end()}; }
-    std::uint8_t reportType() const override { return report_type::Classic; }
+    reader::ReportedCard reportType() const override { return reader::ReportedCard::Classic; }
     Bytes atqa() const override { return fourK_ ? Bytes{0x02, 0x00} : Bytes{0x04, 0x00}; }
     Answer handle(std::uint8_t command, std::span<const std::uint8_t> data) override;
 

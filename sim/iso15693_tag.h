@@ -20,7 +20,7 @@ public:
 
     CardKind kind() const override { return CardKind::Iso15693; }
     Bytes uid() const override { return {uid_.begin(), uid_.end()}; }
-    std::uint8_t reportType() const override { return report_type::Iso15693; }
+    reader::ReportedCard reportType() const override { return reader::ReportedCard::Iso15693; }
     // 11 to 13, 17 to 1C: the flags byte first, the UID taken out. 1D: n, then a raw tag command.
     Answer handle(std::uint8_t command, std::span<const std::uint8_t> data) override;
 

@@ -26,7 +26,10 @@ public:
 
     CardKind kind() const override { return CardKind::TypeB; }
     Bytes uid() const override { return {pupi_.begin(), pupi_.end()}; }
-    std::uint8_t reportType() const override { return residentId_ ? report_type::ResidentId : report_type::TypeB; }
+    reader::ReportedCard reportType() const override
+    {
+        return residentId_ ? reader::ReportedCard::ResidentId : reader::ReportedCard::TypeB;
+    }
     Bytes reportId() const override { return residentId_ ? Bytes(serial_.begin(), serial_.end()) : uid(); }
     Answer handle(std::uint8_t command, std::span<const std::uint8_t> data) override;
 

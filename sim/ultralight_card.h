@@ -20,7 +20,7 @@ public:
 
     CardKind kind() const override { return CardKind::Ultralight; }
     Bytes uid() const override { return {uid_.begin(), uid_.end()}; }
-    std::uint8_t reportType() const override { return report_type::Ultralight; }
+    reader::ReportedCard reportType() const override { return reader::ReportedCard::Ultralight; }
     Bytes atqa() const override { return {0x44, 0x00}; }
     // E0: mode, page -> 16 bytes from the page (wrapping after page 15), serial number.
     // E1: mode, 01, page, 4 bytes -> serial number.  E3: mode -> serial number.

@@ -225,7 +225,7 @@ void VirtualReader::reportCard(const Card& card)
     // Only the serial line carries reports; over usb nobody takes them, so keep a few.
     constexpr std::size_t maxWaitingReports = 64;
     if (readMode_ != ReadMode::Active || reports_.size() >= maxWaitingReports) return;
-    Bytes report{0x02, card.reportType()};
+    Bytes report{reader::ReportStart, reader::code(card.reportType())};
     Bytes id = card.reportId();
     report.insert(report.end(), id.begin(), id.end());
     reports_.push_back(std::move(report));

@@ -225,7 +225,7 @@ TEST(FieldSpec, DescriptionsMakeCardsOrNothing)
     ASSERT_EQ(field->size(), 7u);
     EXPECT_EQ((*field)[1]->kind(), sim::CardKind::Classic4K);
     EXPECT_EQ((*field)[5]->reportId(), hex("1122334455667788"));
-    EXPECT_EQ((*field)[6]->reportType(), sim::report_type::TypeB);
+    EXPECT_EQ((*field)[6]->reportType(), reader::ReportedCard::TypeB);
     EXPECT_EQ((*field)[6]->reportId(), hex("41300A10"));
     EXPECT_TRUE(sim::parseField("empty")->empty());
     // Each refusal names the card and what is wrong with it.

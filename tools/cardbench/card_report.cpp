@@ -1,19 +1,22 @@
 #include "tools/cardbench/card_report.h"
 
+#include "protocol/codes.h"
+
 #include <array>
 
 namespace cardbench {
 
 namespace {
 
-constexpr std::uint8_t kReportStart = 0x02;
+using reader::ReportedCard;
 
 constexpr std::array<CardReportType, 5> types{{
-    {0x01, "检测到S50/S70卡", 4, "卡的ID号码为： "},
-    {0x02, "检测到Ultralight/desfire卡", 7, "卡的ID号码为： "},
-    {0x03, "检测到ISO 14443 B卡", 4, "卡的ID号码为： "},
-    {0x04, "中华人民共和国第二代身份证..", 8, "身份证卡的ID号码为： "},
-    {0x05, "检测到ISO 15693卡", 8, "卡的ID号码为： "},
+    {.code = code(ReportedCard::Classic), .firstLine = "检测到S50/S70卡", .idBytes = 4, .idLabel = "卡的ID号码为： "},
+    {.code = code(ReportedCard::Ultralight), .firstLine = "检测到Ultralight/desfire卡", .idBytes = 7, .idLabel = "卡的ID号码为： "},
+    {.code = code(ReportedCard::TypeB), .firstLine = "检测到ISO 14443 B卡", .idBytes = 4, .idLabel = "卡的ID号码为： "},
+    {.code = code(ReportedCard::ResidentId), .firstLine = "中华人民共和国第二代身份证..", .idBytes = 8,
+     .idLabel = "身份证卡的ID号码为： "},
+    {.code = code(ReportedCard::Iso15693), .firstLine = "检测到ISO 15693卡", .idBytes = 8, .idLabel = "卡的ID号码为： "},
 }};
 
 }  // namespace
@@ -31,7 +34,7 @@ DecodedCardReports decodeCardReports(std::span<const std::uint8_t> received)
     std::size_t at = 0;
     while (at < received.size()) {
         const std::span<const std::uint8_t> rest = received.subspan(at);
-        if (rest[0] != kReportStart) {
+        if (rest[0] != reader::ReportStart) {
             ++at;
             continue;
         }
