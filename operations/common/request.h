@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 namespace reader::ops {
@@ -22,11 +23,16 @@ public:
     static constexpr std::size_t kMaxData = kLinkBufferSize - kFrameOverhead - 1;
 
     explicit Request(Command command) { body_[0] = code(command); }
+    // The command and its first data bytes, in wire order.
+    Request(Command command, std::initializer_list<std::uint8_t> bytes) : Request(command)
+    {
+        for (std::uint8_t byte : bytes) put(byte);
+    }
 
-    void put(std::uint8_t byte);
+    Request& put(std::uint8_t byte);
     // Puts `count` bytes of `bytes`; a count of 0 puts none. A negative count, a count that
     // cannot fit or a missing buffer refuses the request without reading the caller's buffer.
-    void put(const std::uint8_t* bytes, int count);
+    Request& put(const std::uint8_t* bytes, int count);
 
     std::uint8_t command() const { return body_[0]; }
     std::uint8_t len() const { return static_cast<std::uint8_t>(size_ + 1); }
@@ -44,6 +50,9 @@ private:
 };
 
 namespace request {
+
+// The command and `count` bytes of `bytes`.
+Request withBytes(Command command, const std::uint8_t* bytes, int count);
 
 // MIFARE Classic and ISO 14443 A.
 Request mfRequest(RequestCode code);

@@ -80,15 +80,8 @@ int run(const Call& call, const Request& request, Timing timing, Copy&& copy) no
 
 }  // namespace reader::ops::tavi_serial
 
-// The exports' own names for the common pieces.
+// The exports name the common pieces as the other builds' exports do.
+using namespace reader;
+using namespace reader::ops;
 using namespace reader::ops::tavi_serial;
-using reader::Command;
-using reader::ops::CopyResult;
-using reader::ops::kNoCopy;
-using reader::ops::kReplyStatus;
-using reader::ops::low;
-using reader::ops::ReplyView;
-using reader::ops::Request;
-namespace copies = reader::ops::copies;
-namespace request = reader::ops::request;
 namespace status = reader::api_status;

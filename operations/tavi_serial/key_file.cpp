@@ -12,13 +12,6 @@ constexpr reader::ops::Timing kKeyVerifyTiming{kWait, 1000};
 // 248: a larger record does not fit the send buffer.
 constexpr int kMaxRecordCount = Request::kMaxData - 2;
 
-Request withBytes(Command command, const unsigned char* bytes, int count)
-{
-    Request r(command);
-    r.put(bytes, count);
-    return r;
-}
-
 // After status 00 only: `count` data bytes into out.
 auto dataOnSuccess(unsigned char* out, std::size_t count)
 {
@@ -29,7 +22,7 @@ auto dataOnSuccess(unsigned char* out, std::size_t count)
 
 READER_EXPORT API_QZLoadKey(int deviceAddress, const unsigned char* key16)
 {
-    return run(currentPort(deviceAddress), withBytes(Command::API_QZLoadKey, key16, 16), kWait, kNoCopy);
+    return run(currentPort(deviceAddress), request::withBytes(Command::API_QZLoadKey, key16, 16), kWait, kNoCopy);
 }
 
 READER_EXPORT API_QZReset(int deviceAddress, unsigned char* out5)
@@ -46,24 +39,19 @@ READER_EXPORT API_QZKeyVerify(int deviceAddress, unsigned char* out4)
 
 READER_EXPORT API_QZCreateFile(int deviceAddress, unsigned char* fileId, int parameter1, int parameter2)
 {
-    Request r = withBytes(Command::API_QZCreateFile, fileId, 2);
-    r.put(low(parameter1));
-    r.put(low(parameter2));
+    Request r = request::withBytes(Command::API_QZCreateFile, fileId, 2).put(low(parameter1)).put(low(parameter2));
     return run(currentPort(deviceAddress), r, kWait, dataOnSuccess(fileId, kf::ShortDataSize));
 }
 
 READER_EXPORT API_QZSelectFile(int deviceAddress, unsigned char* fileId)
 {
-    return run(currentPort(deviceAddress), withBytes(Command::API_QZSelectFile, fileId, 2), kWait,
+    return run(currentPort(deviceAddress), request::withBytes(Command::API_QZSelectFile, fileId, 2), kWait,
                dataOnSuccess(fileId, kf::ShortDataSize));
 }
 
 READER_EXPORT API_QZWriteRecord(int deviceAddress, int record, int count, unsigned char* data)
 {
-    Request r(Command::API_QZWriteRecord);
-    r.put(low(record));
-    r.put(low(count));
-    r.put(data, count);
+    Request r = Request(Command::API_QZWriteRecord, {low(record), low(count)}).put(data, count);
     Call call = currentPort(deviceAddress, count > kMaxRecordCount ? status::OutOfRange : 0);
     return run(call, r, kWait, dataOnSuccess(data, kf::ShortDataSize));
 }
@@ -72,15 +60,13 @@ READER_EXPORT API_QZReadRecord(int deviceAddress, int record, int count, unsigne
 {
     // A negative count would send FF and copy into a buffer of no size.
     Call call = currentPort(deviceAddress, count < 0 ? status::OutOfRange : 0);
-    Request r(Command::API_QZReadRecord);
-    r.put(low(record));
-    r.put(low(count));
+    Request r = request::twoBytes(Command::API_QZReadRecord, record, count);
     // The record bytes whatever the status, as many as the caller asked for and arrived.
     return run(call, r, kWait, [&](const ReplyView& reply) { copies::readRecord(reply, out, count); });
 }
 
 READER_EXPORT API_QZModifyKey(int deviceAddress, unsigned char* key16)
 {
-    return run(currentPort(deviceAddress), withBytes(Command::API_QZModifyKey, key16, 16), kWait,
+    return run(currentPort(deviceAddress), request::withBytes(Command::API_QZModifyKey, key16, 16), kWait,
                dataOnSuccess(key16, kf::ShortDataSize));
 }

@@ -1,5 +1,6 @@
 #include "operations/tavi_serial/logged.h"
 
+#include "protocol/mifare_classic.h"
 #include "transport/log/diag_log.h"
 
 #include <cstdio>
@@ -13,10 +14,11 @@ namespace {
 constexpr int kMaxLoggedBlocks = 4;
 constexpr int kMaxLoggedBlockAddr = 0x3F;
 
-// Sector trailers (block 4n+3 below 128) hold key A in bytes 0 to 5 and key B in 10 to 15.
+// Key A and Key B of a sector trailer; its access bytes and general-purpose byte show.
 bool isTrailerKeyByte(std::size_t block, std::size_t offset)
 {
-    return block % 4 == 3 && (offset < 6 || offset >= 10);
+    using namespace reader::classic;
+    return isSectorTrailer(block) && (offset < kKeySize || offset >= kBlockSize - kKeySize);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,13 +61,9 @@ TEST(HexToBytes, NeverWritesPastTheDestination)
 
 TEST(HexToBytes, CountFollowsTheLengthAlone)
 {
-    EXPECT_EQ(hexByteCount(0), 0u);
-    EXPECT_EQ(hexByteCount(1), 1u);
-    EXPECT_EQ(hexByteCount(2), 1u);
-    EXPECT_EQ(hexByteCount(3), 1u);
-    EXPECT_EQ(hexByteCount(512), 256u);
-    EXPECT_EQ(hexByteCount(513), 256u);
-    EXPECT_EQ(hexByteCount(514), 257u);
+    // {text length, byte count}
+    const std::pair<std::size_t, std::size_t> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {512, 256}, {513, 256}, {514, 257}};
+    for (auto [length, count] : cases) EXPECT_EQ(hexByteCount(length), count) << length;
 }
 
 TEST(BytesToHex, TwoUppercaseDigitsPerByteWithoutSeparators)

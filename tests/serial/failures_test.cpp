@@ -20,6 +20,15 @@ using Call = std::function<int(int handle, Buffers&)>;
 // Makes `handle` current through a refused call that sends nothing.
 void makeCurrent(int handle) { ASSERT_EQ(TAVI(MF_Halt)(handle, 4097), 10); }
 
+// `call` with `handle` made current first, its result checked; the buffers it was given.
+Buffers expectCall(int handle, const Call& call, int result)
+{
+    makeCurrent(handle);
+    Buffers x;
+    EXPECT_EQ(call(handle, x), result);
+    return x;
+}
+
 // True when the current handle is `handle`: an API_QZ call then reaches this port.
 bool isCurrent(sim::VirtualReader& reader, int)
 {
@@ -51,10 +60,8 @@ protected:
     {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
-            makeCurrent(handle);
             reader.scriptReply(c.reply);
-            Buffers x;
-            EXPECT_EQ(c.call(handle, x), c.result);
+            Buffers x = expectCall(handle, c.call, c.result);
             EXPECT_TRUE(startsWith(x.a, c.a));
             EXPECT_TRUE(startsWith(x.b, c.b));
         }
@@ -241,9 +248,7 @@ TEST_F(SharedFailures, LargestCountsStillGoOut)
         SCOPED_TRACE(c.what);
         reader.clearRequests();
         reader.scriptReply(reply(0x01, {0x89}));
-        Buffers x;
-        makeCurrent(handle);
-        EXPECT_EQ(c.call(handle, x), 1);
+        expectCall(handle, c.call, 1);
         auto frames = sent();
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0].size(), c.frameSize);
@@ -361,10 +366,8 @@ TEST_F(Line, LongerWaitsTakeLateReplies)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        makeCurrent(handle);
         reader.scriptDelay(c.delay);
-        Buffers x;
-        EXPECT_EQ(c.call(handle, x), c.result);
+        expectCall(handle, c.call, c.result);
         EXPECT_EQ(reader.scriptedEntries(), 0u);
     }
 }
