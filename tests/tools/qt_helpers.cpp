@@ -32,7 +32,9 @@ std::unique_ptr<QTimer> whenModalOpens(std::function<void(QWidget*)> action)
 
 void whenModal(std::function<void(QWidget*)> action)
 {
+    // Owned by the application, so a watcher whose test ends first goes with it.
     QTimer* watcher = whenModalOpens(std::move(action)).release();
+    watcher->setParent(QCoreApplication::instance());
     QTimer::singleShot(2000, watcher, [watcher] { watcher->deleteLater(); });
 }
 
