@@ -10,6 +10,7 @@
 #include "tools/cardbench/pages/ultralight_page.h"
 #include "tools/cardbench/skins.h"
 #include "tools/cardbench/widgets.h"
+#include "tools/common/named.h"
 #include "tools/common/screen_centre.h"
 #include "tools/common/time_text.h"
 
@@ -154,10 +155,8 @@ void MainWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    auto item = [this](QMenu* menu, const char* name, const char* caption) {
-        QAction* action = menu->addAction(text(caption));
-        action->setObjectName(QString::fromLatin1(name));
-        return action;
+    auto item = [](QMenu* menu, const char* name, const char* caption) {
+        return tools::named(menu->addAction(text(caption)), name);
     };
     QMenu* system = bar->addMenu(text("系统"));
     connect(item(system, "N4", "退出"), &QAction::triggered, qApp, &QApplication::quit);

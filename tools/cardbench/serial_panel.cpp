@@ -154,7 +154,7 @@ void SerialPanel::receive(const QByteArray& bytes)
     const auto received = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
     if (debugMode_->isChecked()) {
         QString debug;
-        for (std::uint8_t byte : received) debug += QStringLiteral(" %1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+        for (std::uint8_t byte : received) debug += QLatin1Char(' ') + tools::byteText(byte);
         workbench_.log(debug);
     }
     if (autoDetect_->isChecked()) checkCard(received);

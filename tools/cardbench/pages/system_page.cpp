@@ -22,8 +22,6 @@ const QString kLineEnd = QStringLiteral("\r\n");
 constexpr const char* kActiveReading = "01";
 constexpr const char* kPassiveReading = "02";
 
-QString command(reader::Command c) { return tools::commandText(c); }
-
 // Edit22Change: the loop wait time is a whole number of at least 0, handed to the workbench;
 // anything else is "100" (which changes the text once more).
 void takeLoopWait(QLineEdit* edit, Workbench& workbench)
@@ -74,11 +72,11 @@ SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
     QComboBox* baud = combo(commands, "ComboBox5", tools::baudRateItems(), "9600");
     baud->setToolTip(text("待设置的波特率"));
     addRow("设置波特率:      ", {baud, label(commands, "（要设置的波特率）              ")}, "Button12", "设置",
-           report([baud] { return command(Command::SetBandrate) + tools::baudRateCodeText(baud->currentText()); }, "波特率设置成功   ",
+           report([baud] { return tools::commandText(Command::SetBandrate) + tools::baudRateCodeText(baud->currentText()); }, "波特率设置成功   ",
                   "波特率设置失败   "));
 
     Operation readAddress;
-    readAddress.command = [] { return command(Command::GetSerNum); };
+    readAddress.command = [] { return tools::commandText(Command::GetSerNum); };
     readAddress.waitMs = kWaitMs;
     readAddress.failure = text("操作失败        ");
     readAddress.successLinesInstead = [&workbench](const QString& time) {
@@ -92,17 +90,17 @@ SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
     QLineEdit* address = edit(commands, "Edit4", "00");
     address->setToolTip(text("要设置的新地址 ,十六进制表示。"));
     addRow("重设置机器ID号：    ", {address, label(commands, "（范围0~FF）  ")}, "Button11", "设置",
-           report([address] { return command(Command::SetDeviceAddress) + address->text(); }, "读写器地址设置成功   ",
+           report([address] { return tools::commandText(Command::SetDeviceAddress) + address->text(); }, "读写器地址设置成功   ",
                   "读写器地址设置失败   "));
 
     addRow("读取机器的序列号：    ", {}, "Button14", "读取",
-           report([] { return command(Command::GetSerNum); }, "读序列号成功   ", "读序列号失败   ",
+           report([] { return tools::commandText(Command::GetSerNum); }, "读序列号成功   ", "读序列号失败   ",
                   {{text("地址为："), 4, 4, false}, {text("序列号为："), 5, 12, true}}));
 
     QLineEdit* serial = edit(commands, "Edit9", "FF FF FF FF FF FF FF FF");
     serial->setMinimumWidth(190);
     addRow("重设置机器序列号：     ", {serial, label(commands, "8个字节     ")}, "Button13", "设置",
-           report([serial] { return command(Command::SetSerNum) + serial->text(); }, "机器序列号设置成功   ",
+           report([serial] { return tools::commandText(Command::SetSerNum) + serial->text(); }, "机器序列号设置成功   ",
                   "机器序列号设置失败   "));
 
     // LED, LED-R and buzzer: period and count edits, one command byte each.
@@ -146,7 +144,7 @@ SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
         QLineEdit* count = edit(commands, s.count, "03");
         period->setFixedWidth(40);
         count->setFixedWidth(40);
-        const QString commandByte = command(s.command);
+        const QString commandByte = tools::commandText(s.command);
         addRow(s.caption, {period, label(commands, s.periodLabel), count, label(commands, "次数     ")}, s.button,
                "设置",
                report([commandByte, period, count] { return commandByte + period->text() + count->text(); }, s.success,
@@ -170,7 +168,7 @@ SystemPage::SystemPage(Workbench& workbench, QWidget* parent) : QWidget(parent)
 
     // Read mode switches only send: no wait, no report. The form writes their command byte in
     // lower case, and so does the debug line of the frame sent.
-    const QString readMode = command(Command::SetReadMode).toLower();
+    const QString readMode = tools::commandText(Command::SetReadMode).toLower();
     connect(active, &QPushButton::clicked, this,
             [&workbench, readMode] { workbench.send(readMode + QLatin1StringView(kActiveReading)); });
     connect(passive, &QPushButton::clicked, this,
