@@ -43,6 +43,8 @@ function(reader_export_library target)
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${arg_WINDOWS_FOLDER}
       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/static/${arg_WINDOWS_FOLDER})
     reader_import_libraries(${target} DEF ${def} HEADER ${arg_HEADER})
+    # For packaging/windows.cmake, which installs each DLL's .def in its folder.
+    set_target_properties(${target} PROPERTIES READER_DEF ${def} READER_WINDOWS_FOLDER "${arg_WINDOWS_FOLDER}")
   else()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
     reader_read_def(${def})
