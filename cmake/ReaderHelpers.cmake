@@ -1,4 +1,5 @@
 # Small helpers shared by the areas' CMakeLists.
+include(${CMAKE_CURRENT_LIST_DIR}/read-def.cmake)
 
 # reader_add_subdirectories(<folder>...): adds the named subfolders; a folder without a
 # CMakeLists.txt stops the configuration, so no library or suite drops out unseen.
@@ -42,17 +43,14 @@ function(reader_export_library target)
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${arg_WINDOWS_FOLDER}
       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/static/${arg_WINDOWS_FOLDER})
     reader_import_libraries(${target} DEF ${def} HEADER ${arg_HEADER})
+    # For packaging/windows.cmake, which installs each DLL's .def in its folder.
+    set_target_properties(${target} PROPERTIES READER_DEF ${def} READER_WINDOWS_FOLDER "${arg_WINDOWS_FOLDER}")
   else()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
-    file(STRINGS ${def} lines)
-    set(in_exports OFF)
+    reader_read_def(${def})
     set(globals "")
-    foreach(line IN LISTS lines)
-      if(line MATCHES "^EXPORTS")
-        set(in_exports ON)
-      elseif(in_exports AND line MATCHES "^[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
-        string(APPEND globals "    ${CMAKE_MATCH_1};\n")
-      endif()
+    foreach(name IN LISTS def_exports)
+      string(APPEND globals "    ${name};\n")
     endforeach()
     set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
     file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global:\n${globals}  local:\n    *;\n};\n" @ONLY)

@@ -9,22 +9,17 @@ else()
   set(bits 64)
 endif()
 
-# target|folder|.def
-set(libraries
-  "tavi|serial|${PROJECT_SOURCE_DIR}/operations/tavi_serial/tavi.def"
-  "tavi_usb|usb|${PROJECT_SOURCE_DIR}/operations/tavi_usb/tavi_usb.def"
-  "usb||${PROJECT_SOURCE_DIR}/usb_over_hid/usb.def")
+set(libraries tavi tavi_usb usb)
 set(headers tavi.h tavi_usb.h usb.h reader_codes.h)
 if(TARGET function_library)
-  list(APPEND libraries "function_library||${PROJECT_SOURCE_DIR}/operations/function/function.def")
+  list(APPEND libraries function_library)
   list(APPEND headers function.h)
 endif()
 
-foreach(entry IN LISTS libraries)
-  string(REPLACE "|" ";" entry "${entry}")
-  list(GET entry 0 target)
-  list(GET entry 1 folder)
-  list(GET entry 2 def)
+foreach(target IN LISTS libraries)
+  # Each library's folder and .def, as reader_export_library was given them.
+  get_target_property(folder ${target} READER_WINDOWS_FOLDER)
+  get_target_property(def ${target} READER_DEF)
   # A DLL's ARCHIVE is its MinGW import library; usb.dll, a module, has its own beside.
   install(TARGETS ${target} RUNTIME DESTINATION bin/${folder} LIBRARY DESTINATION bin/${folder}
     ARCHIVE DESTINATION lib/${folder})
