@@ -114,6 +114,20 @@ function(reader_add_test target)
   endif()
 endfunction()
 
+# usb_add_library(<target> [LINK_FIRST <library>...]): our usb library (hidWriteData and
+# hidReadData over HID feature reports), exporting what usb.def names, under the name usb.
+# LINK_FIRST libraries are searched before the others, so that a test build can put its own
+# HID bus in place of the system's.
+function(usb_add_library target)
+  cmake_parse_arguments(arg "" "" "LINK_FIRST" ${ARGN})
+  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/usb_over_hid/usb_library.cpp)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME usb)
+  target_compile_definitions(${target} PRIVATE READER_USB_BUILD)
+  target_link_libraries(${target} PRIVATE ${arg_LINK_FIRST} reader_usb_over_hid reader_hid_system_bus)
+  file(RELATIVE_PATH def ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/usb_over_hid/usb.def)
+  reader_export_library(${target} DEF ${def} HEADER usb.h WINDOWS_NAME usb)
+endfunction()
+
 # function_add_library(<target> [LINK_FIRST <library>...]): the function library from its
 # operations and, on Windows, the COM server of automation/com, exporting what function.def
 # names. LINK_FIRST libraries are searched before the others, so that a test build can put its

@@ -8,10 +8,7 @@ set(reader_sim ${READER_LINUX_BUILD_DIR}/bin/reader-sim)
 math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
 
 # usb.dll with the virtual reader as its HID bus (its systemHidBus comes first).
-add_library(sim_usb_dll MODULE ${PROJECT_SOURCE_DIR}/usb_over_hid/usb_library.cpp)
-target_link_libraries(sim_usb_dll PRIVATE sim_system_hid_bus reader_usb_over_hid)
-file(RELATIVE_PATH usb_def ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/usb_over_hid/usb.def)
-reader_export_library(sim_usb_dll DEF ${usb_def} HEADER usb.h WINDOWS_NAME usb)
+usb_add_library(sim_usb_dll LINK_FIRST sim_system_hid_bus)
 set_target_properties(sim_usb_dll PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/sim
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/sim)
