@@ -149,14 +149,10 @@ bool readArgument(const ControlCommand& row, std::string_view text, ControlCall&
 {
     switch (row.argument) {
     case Argument::None: return true;
-    case Argument::Hex: {
-        auto bytes = hexArgument(text);
-        if (bytes) call.bytes = std::move(*bytes);
-        return bytes.has_value();
-    }
+    case Argument::Hex:
     case Argument::Byte: {
         auto bytes = hexArgument(text);
-        if (!bytes || bytes->size() != 1) return false;
+        if (!bytes || (row.argument == Argument::Byte && bytes->size() != 1)) return false;
         call.bytes = std::move(*bytes);
         return true;
     }

@@ -15,6 +15,7 @@
 namespace sim {
 
 using reader::Command;
+namespace request_data = reader::request_data;
 
 namespace {
 
@@ -311,8 +312,9 @@ Answer VirtualReader::systemCommand(Command command, std::span<const std::uint8_
     case Command::WriteUserData: {  // user data: address high, low (from 4000 hex), length [, bytes]
         if (d.size() < 3) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         std::size_t at = static_cast<std::size_t>(d[0] << 8 | d[1]), n = d[2];
-        if (at < UserDataFirst || at - UserDataFirst + n > UserDataSize) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
-        auto first = userData_.begin() + static_cast<std::ptrdiff_t>(at - UserDataFirst);
+        if (at < request_data::UserDataFirst || at - request_data::UserDataFirst + n > userData_.size())
+            return Answer::fail(ReaderErrorCode::CommandParameterWrong);
+        auto first = userData_.begin() + static_cast<std::ptrdiff_t>(at - request_data::UserDataFirst);
         if (command == Command::ReadUserData) {
             if (!sized(3) || n > maxReplyData) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
             return Answer::ok(Bytes(first, first + static_cast<std::ptrdiff_t>(n)));

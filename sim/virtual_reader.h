@@ -36,10 +36,6 @@ enum class ReadMode : std::uint8_t { Active = 0x01, Passive = 0x02 };
 // The reader's user-information area (84/85): blocks 0 to 3 of 120 bytes.
 inline constexpr std::size_t UserInfoBlocks = 4;
 inline constexpr std::size_t UserInfoBlockSize = 120;
-// The user-data area (8B/8C) is protocol's: hosts send their offset plus its first address,
-// high byte first.
-inline constexpr std::size_t UserDataFirst = reader::request_data::UserDataFirst;
-inline constexpr std::size_t UserDataSize = reader::request_data::UserDataSize;
 
 // Thread-safe (one internal mutex): front ends call exchange() from their own threads
 // while tests script and inspect from theirs.
@@ -126,7 +122,7 @@ private:
     ReadMode readMode_ = ReadMode::Passive;
     std::uint8_t baudCode_ = 0x00;
     std::array<std::array<std::uint8_t, UserInfoBlockSize>, UserInfoBlocks> userInfo_{};
-    std::array<std::uint8_t, UserDataSize> userData_{};
+    std::array<std::uint8_t, reader::request_data::UserDataSize> userData_{};
 
     std::vector<std::unique_ptr<Card>> field_;
     Card* selected_ = nullptr;     // the ISO 14443 A card last selected
