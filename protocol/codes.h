@@ -149,6 +149,8 @@ constexpr std::uint8_t code(Halt h) { return static_cast<std::uint8_t>(h); }
 // First data byte of commands E0, E1, E3.
 enum class UltralightMode : std::uint8_t { Idle = 0x00, All = 0x01 };
 
+constexpr std::uint8_t code(UltralightMode m) { return static_cast<std::uint8_t>(m); }
+
 // Fixed request data.
 namespace request_data {
 // Command 10: the bytes after the command byte.

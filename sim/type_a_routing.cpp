@@ -77,7 +77,7 @@ Answer routeTypeA(Field& field_, Card*& selected_, Command command, std::span<co
         return Answer::ok();
     case Command::MF_Getsnr: {  // request code, halt -> one-or-several, serial number
         const auto all = d.size() == 2 ? requestsAll(d[0]) : std::nullopt;
-        if (!all || d[1] > 0x01) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
+        if (!all || d[1] > code(reader::Halt::HaltAfterRead)) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
         auto cards = answering(isClassic, *all);
         if (cards.empty()) return Answer::fail(ReaderErrorCode::NoCard);
         Card* c = cards.front();
@@ -85,7 +85,7 @@ Answer routeTypeA(Field& field_, Card*& selected_, Command command, std::span<co
         Bytes out{static_cast<std::uint8_t>(cards.size() > 1 ? 0x01 : 0x00)};
         Bytes uid = c->uid();
         out.insert(out.end(), uid.begin(), uid.end());
-        if (d[1] == 0x01) {
+        if (d[1] == code(reader::Halt::HaltAfterRead)) {
             c->halted = true;
             selected_ = nullptr;
         }
@@ -96,15 +96,17 @@ Answer routeTypeA(Field& field_, Card*& selected_, Command command, std::span<co
     case Command::UL_HLRead:
     case Command::UL_HLWrite:
     case Command::UL_Request: {  // Ultralight: mode 00 idle, 01 all
-        if (d.empty() || d[0] > 0x01) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
-        auto cards = answering(isUltralight, d[0] == 0x01);
+        const std::uint8_t all = code(reader::UltralightMode::All);
+        if (d.empty() || d[0] > all) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
+        auto cards = answering(isUltralight, d[0] == all);
         if (cards.empty()) return Answer::fail(ReaderErrorCode::NoCard);
         wake(cards.front());
         return cards.front()->handle(code(command), d);
     }
     default: {  // MF_Read to MF_Inc (20 to 24): MifareMode first, bit 0 all cards
-        if (d.empty() || d[0] > 0x03) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
-        auto cards = answering(isClassic, (d[0] & 0x01) != 0);
+        constexpr std::uint8_t known = reader::mifare_mode::AllCards | reader::mifare_mode::KeyB;
+        if (d.empty() || d[0] > known) return Answer::fail(ReaderErrorCode::CommandParameterWrong);
+        auto cards = answering(isClassic, (d[0] & reader::mifare_mode::AllCards) != 0);
         if (cards.empty()) return Answer::fail(ReaderErrorCode::NoCard);
         wake(cards.front());
         return cards.front()->handle(code(command), d);
