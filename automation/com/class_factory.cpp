@@ -11,16 +11,7 @@ class ReadWriteFactory final : public IClassFactory {
 public:
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override
     {
-        return Guarded([&] {
-            if (!object) return E_POINTER;
-            if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IClassFactory)) {
-                AddRef();
-                *object = static_cast<IClassFactory*>(this);
-                return S_OK;
-            }
-            *object = nullptr;
-            return E_NOINTERFACE;
-        });
+        return QuerySingle(static_cast<IClassFactory*>(this), IID_IClassFactory, iid, object);
     }
 
     // The module keeps the factory itself; every client reference locks the module.

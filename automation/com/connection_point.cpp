@@ -17,16 +17,7 @@ EventsConnectionPoint::~EventsConnectionPoint()
 
 STDMETHODIMP EventsConnectionPoint::QueryInterface(REFIID iid, void** object)
 {
-    return Guarded([&] {
-        if (!object) return E_POINTER;
-        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IConnectionPoint)) {
-            *object = static_cast<IConnectionPoint*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    });
+    return QuerySingle(static_cast<IConnectionPoint*>(this), IID_IConnectionPoint, iid, object);
 }
 
 STDMETHODIMP EventsConnectionPoint::GetConnectionInterface(IID* iid)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <unknwn.h>
 
 #include <new>
 
@@ -18,6 +19,22 @@ HRESULT Guarded(Body&& body) noexcept
     } catch (...) {
         return E_UNEXPECTED;
     }
+}
+
+// QueryInterface of an object that answers IUnknown and `own` alone, both as `self`.
+template <class Interface>
+HRESULT QuerySingle(Interface* self, REFIID own, REFIID iid, void** object) noexcept
+{
+    return Guarded([&] {
+        if (!object) return E_POINTER;
+        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, own)) {
+            *object = self;
+            self->AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    });
 }
 
 }  // namespace reader::automation::com

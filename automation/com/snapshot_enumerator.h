@@ -58,16 +58,7 @@ public:
 
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override
     {
-        return Guarded([&] {
-            if (!object) return E_POINTER;
-            if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, __uuidof(EnumInterface))) {
-                *object = static_cast<EnumInterface*>(this);
-                AddRef();
-                return S_OK;
-            }
-            *object = nullptr;
-            return E_NOINTERFACE;
-        });
+        return QuerySingle(static_cast<EnumInterface*>(this), __uuidof(EnumInterface), iid, object);
     }
     STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
     STDMETHODIMP_(ULONG) Release() override

@@ -1,9 +1,9 @@
 // The one exchange skeleton of every library's exports: the request goes out over the
 // build's link, and the reply is handed to the export's copy. What differs per build is its
-// Policy, not a second skeleton: function's unexamined reply address and its copies that run
-// whatever the result are policy too. An export reads: refuse, build, run, copy. The serial
-// build's logged operations call `exchange` from a runner of their own (logged.h), since
-// their log lines fall between the checks, the send and the reply.
+// Policy, not a second skeleton: function's unexamined reply address is policy too, and a
+// copy that runs whatever the result says so by taking the Exchanged. An export reads: refuse,
+// build, run, copy. The serial build's logged operations call `exchange` from a runner of
+// their own (logged.h), since their log lines fall between the checks, the send and the reply.
 #pragma once
 
 #include "operations/common/reply.h"
@@ -26,9 +26,6 @@ struct Policy {
     std::optional<int> foreignReply = api_status::AddressMismatch;
     // The status handed back as a signed byte.
     bool signedStatus = false;
-    // The copy also runs after an exchange that sent its request and got no usable reply
-    // (then with an empty reply), so that fields written whatever the result are.
-    bool copyAfterFailure = false;
     // What an export gives when something throws.
     int thrown = api_status::NoReply;
 
@@ -66,7 +63,9 @@ Outcome exchange(Link& link, std::uint8_t address, const Request& request, Timin
     return {0, reply.at(frame_pos::Address) != address, reply};
 }
 
-// One exchange as a copy that runs whatever the result sees it (Policy::copyAfterFailure).
+// One exchange as a copy that runs whatever the result sees it: it also runs after an
+// exchange that sent its request and got no usable reply (then with an empty reply), so that
+// fields written whatever the result are.
 struct Exchanged {
     int failure = 0;      // the link's failure; 0 for a reply
     ReplyView reply{{}};  // the reply; empty after a failure
@@ -95,7 +94,7 @@ int finish(Copy& copy, const Seen& seen, int result)
 
 // The whole exchange of an export. A copy taking the ReplyView runs on a reply (from the
 // address sent, where the policy examines it); a copy taking the Exchanged also runs after a
-// failure, when the policy says so. The result is the failure, the policy's foreign-reply
+// failure once the request was sent. The result is the failure, the policy's foreign-reply
 // result, or what the copy returns (nothing: the reply's status as the policy hands it
 // back). Nothing thrown leaves it: the export boundary is here.
 template <class Link, class Copy>
@@ -105,8 +104,8 @@ int run(Link& link, const Policy& policy, std::uint8_t address, const Request& r
     try {
         Outcome o = exchange(link, address, request, timing);
         if constexpr (std::is_invocable_v<Copy&, const Exchanged&>) {
-            bool sentAndFailed = o.failure != 0 && o.failure != api_status::OutOfRange;
-            if (o.failure != 0 && !(sentAndFailed && policy.copyAfterFailure)) return o.failure;
+            // Nothing was sent: there is no exchange to see.
+            if (o.failure == api_status::OutOfRange) return o.failure;
             if (o.failure == 0 && o.foreign && policy.foreignReply) return *policy.foreignReply;
             Exchanged x{o.failure, o.reply, o.failure != 0 ? o.failure : policy.status(o.reply)};
             return detail::finish(copy, x, x.result);

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kKeySize = static_cast<int>(reader::classic::kKeySize);
 constexpr int kUidSize = 8;
-constexpr int kMifareBlock = 16;
+constexpr int kMifareBlock = static_cast<int>(reader::classic::kBlockSize);
 constexpr int kIso15693Block = 4;
 
 void putUidIfAddressed(Request& r, int flags, const std::uint8_t* uid8)

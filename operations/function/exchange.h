@@ -34,7 +34,6 @@ void useHidBus(transport::HidBus* bus);
 inline constexpr Policy kFunctionPolicy{
     .foreignReply = std::nullopt,
     .signedStatus = false,
-    .copyAfterFailure = true,
     .thrown = api_status::HidListRefused,
 };
 
