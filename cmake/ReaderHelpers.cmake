@@ -59,18 +59,32 @@ function(reader_export_library target)
   endif()
 endfunction()
 
+# reader_find_program(<var> PACKAGE <Debian package> NAMES <name>...): the program's path in
+# the cache variable <var>; without it the configuration stops and names the package.
+function(reader_find_program var)
+  cmake_parse_arguments(arg "" "PACKAGE" "NAMES" ${ARGN})
+  find_program(${var} NAMES ${arg_NAMES})
+  if(NOT ${var})
+    list(JOIN arg_NAMES " or " names)
+    message(FATAL_ERROR "No ${names} found: install Debian's package ${arg_PACKAGE} (scripts/setup does)")
+  endif()
+endfunction()
+
 # reader_import_libraries(<target> DEF <file.def> HEADER <public header>): after each link of
-# the DLL, its ARCHIVE_OUTPUT_DIRECTORY gets lib<name>.dll.a (MinGW; in place of the linker's
-# own) and <name>.lib (Microsoft's linker), made by cmake/import-library.cmake. On 32-bit
-# Windows they resolve the stdcall names that a compiler asks for through the header
-# (_Name@N) to the undecorated exports; the @N come from the compiler itself.
+# the DLL, its ARCHIVE_OUTPUT_DIRECTORY gets lib<name>.dll.a (MinGW, by GNU dlltool; in place
+# of the linker's own) and <name>.lib (Microsoft's linker, by llvm-dlltool), made by
+# cmake/import-library.cmake. On 32-bit Windows they resolve the stdcall names that a
+# compiler asks for through the header (_Name@N) to the undecorated exports; the @N come from
+# the compiler itself.
 function(reader_import_libraries target)
   cmake_parse_arguments(arg "" "DEF;HEADER" "" ${ARGN})
+  reader_find_program(READER_LLVM_DLLTOOL PACKAGE llvm NAMES llvm-dlltool llvm-dlltool-14)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DDEF=${arg_DEF} -DHEADER=${PROJECT_SOURCE_DIR}/include/${arg_HEADER}
       -DNAME=$<TARGET_FILE_BASE_NAME:${target}> -DOUT=$<TARGET_PROPERTY:${target},ARCHIVE_OUTPUT_DIRECTORY>
       -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${target}_import -DCC=${CMAKE_C_COMPILER}
-      -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL} -DPOINTER_SIZE=${CMAKE_SIZEOF_VOID_P}
+      -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL} -DLLVM_DLLTOOL=${READER_LLVM_DLLTOOL}
+      -DPOINTER_SIZE=${CMAKE_SIZEOF_VOID_P}
       -P ${PROJECT_SOURCE_DIR}/cmake/import-library.cmake
     VERBATIM)
 endfunction()

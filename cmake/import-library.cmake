@@ -1,11 +1,12 @@
-# Makes the import libraries of one DLL: lib<NAME>.dll.a for MinGW and <NAME>.lib for
-# Microsoft's linker (the same archive of import objects; both linkers read it).
+# Makes the import libraries of one DLL: lib<NAME>.dll.a for MinGW, of GNU dlltool's import
+# objects, and <NAME>.lib for Microsoft's linker, of short import objects as its `lib /def`
+# makes them (that linker, under /SAFESEH, the default for 32-bit, takes no others).
 #   cmake -DDEF=<file.def> -DHEADER=<public header> -DNAME=<dll name without .dll> -DOUT=<folder>
-#         -DWORK=<scratch folder> -DCC=<C compiler> -DNM=<nm> -DDLLTOOL=<dlltool>
-#         -DPOINTER_SIZE=<4|8> -P import-library.cmake
+#         -DWORK=<scratch folder> -DCC=<C compiler> -DNM=<nm> -DDLLTOOL=<GNU dlltool>
+#         -DLLVM_DLLTOOL=<llvm-dlltool> -DPOINTER_SIZE=<4|8> -P import-library.cmake
 # The 32-bit DLLs export stdcall functions under undecorated names, while a program that
 # includes the header asks for _Name@N. A probe compiled against the header gives each
-# export's N as the compiler sees it; the .def made from it lists Name@N, and dlltool's
+# export's N as the compiler sees it; the .def made from it lists Name@N, and both dlltools'
 # kill-at (-k) points those names at the undecorated exports.
 file(MAKE_DIRECTORY ${WORK} ${OUT})
 include(${CMAKE_CURRENT_LIST_DIR}/read-def.cmake)
@@ -38,9 +39,20 @@ if(POINTER_SIZE EQUAL 4)
   file(WRITE ${def_for_dlltool} "${decorated}")
 endif()
 
-foreach(library ${OUT}/lib${NAME}.dll.a ${OUT}/${NAME}.lib)
-  execute_process(COMMAND ${DLLTOOL} -k -d ${def_for_dlltool} -l ${library} RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${DLLTOOL} could not make ${library}")
-  endif()
-endforeach()
+# GNU dlltool names each member after the output file as it is given: a bare name, so that
+# no member carries the build folder.
+execute_process(COMMAND ${DLLTOOL} -k -d ${def_for_dlltool} -l lib${NAME}.dll.a
+  WORKING_DIRECTORY ${OUT} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${DLLTOOL} could not make ${OUT}/lib${NAME}.dll.a")
+endif()
+if(POINTER_SIZE EQUAL 4)
+  set(target -m i386 -k)
+else()
+  set(target -m i386:x86-64)
+endif()
+execute_process(COMMAND ${LLVM_DLLTOOL} ${target} -d ${def_for_dlltool} -l ${OUT}/${NAME}.lib
+  RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${LLVM_DLLTOOL} could not make ${OUT}/${NAME}.lib")
+endif()
