@@ -4,8 +4,9 @@
  *   cc tavi_usb_example.c $(pkg-config --cflags --libs tavi_usb) -o tavi_usb_example
  *   ./tavi_usb_example
  *
- * The library loads usb.so from its own folder, else from the library search path; on Linux
- * the reader's hidraw node must be readable (the installed udev rule sees to that).
+ * The library loads usb.so from its own folder, else from the library search path (on
+ * Windows usb.dll, by the system's search: beside the program first); on Linux the reader's
+ * hidraw node must be readable (the installed udev rule sees to that).
  * Exits 0 when both reads worked. */
 #include <tavi_usb.h>
 
@@ -13,10 +14,16 @@
 
 #include "reader_texts.h"
 
+#ifdef _WIN32
+#define USB_LIBRARY "usb.dll"
+#else
+#define USB_LIBRARY "usb.so"
+#endif
+
 static const char* result_text(int result)
 {
     switch (result) {
-    case TAVI_USB_NO_REPLY: return "nothing came back: is a reader attached, and usb.so found?";
+    case TAVI_USB_NO_REPLY: return "nothing came back: is a reader attached, and " USB_LIBRARY " found?";
     case TAVI_USB_OUT_OF_RANGE: return "an argument out of range";
     default: return "the reader's status (a signed byte)";
     }

@@ -82,7 +82,7 @@ no_reader() {  # no_reader <example> <text> <DLL>...
   [ "$status" = 1 ] || problem "$example: exit status $status"
   grep -qF "$text" "$work/out" || problem "$example: missing \"$text\""
 }
-no_reader tavi_usb_example "nothing came back: is a reader attached" "$sdk/bin/usb/tavi.dll" "$sdk/bin/usb.dll"
+no_reader tavi_usb_example "nothing came back: is a reader attached, and usb.dll found?" "$sdk/bin/usb/tavi.dll" "$sdk/bin/usb.dll"
 if [ "$bits" = 64 ]; then
   no_reader function_example "no reader attached, or no permission to open it" "$sdk/bin/function.dll"
   echo "=== the README's script against the unpacked function.dll"
