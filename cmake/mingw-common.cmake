@@ -8,6 +8,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# The import libraries are made with these (cmake/import-library.cmake).
+# cmake/import-library.cmake makes the MinGW import libraries with these.
 set(CMAKE_DLLTOOL ${triple}-dlltool)
 set(CMAKE_NM ${triple}-nm)
