@@ -26,12 +26,16 @@ endif()
 set_tests_properties(${tests} PROPERTIES LABELS "wine;examples"
   ENVIRONMENT WINE_RUN=${CMAKE_CROSSCOMPILING_EMULATOR} SKIP_RETURN_CODE 77)
 
-# The SDK archive, unpacked and used as a Windows programmer would.
+# The SDK archive, unpacked and used as a Windows programmer would; its clients for
+# Microsoft's linker are built with clang and lld-link.
+reader_find_program(READER_CLANG PACKAGE clang NAMES clang clang-14)
+reader_find_program(READER_LLD_LINK PACKAGE lld NAMES lld-link lld-link-14)
 add_test(NAME windows_archive
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_archive_test.sh ${CMAKE_BINARY_DIR} ${bits}
     ${CMAKE_CROSSCOMPILING_EMULATOR} ${examples} ${run} ${reader_sim}
     ${PROJECT_SOURCE_DIR}/tests/com/run_script_client.sh ${PROJECT_SOURCE_DIR}/tests/com/readme_example.vbs
-    ${CMAKE_CURRENT_SOURCE_DIR}/readme_example_no_reader.expected)
+    ${CMAKE_CURRENT_SOURCE_DIR}/readme_example_no_reader.expected
+    ${READER_CLANG} ${READER_LLD_LINK} ${READER_LLVM_DLLTOOL})
 # It registers the same COM class as the COM tests.
 set_tests_properties(windows_archive PROPERTIES LABELS "wine;examples;install" SKIP_RETURN_CODE 77
   RESOURCE_LOCK com_registration)

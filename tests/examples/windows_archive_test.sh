@@ -4,12 +4,15 @@
 # compiles the examples with mingw-w64 against the unpacked headers and import libraries
 # only, and runs them under wine: the serial example against the virtual reader's pty, the
 # USB examples to their no-reader message. In the 64-bit archive it also registers
-# function.dll and runs the README's VBScript against it. The Microsoft-format import
-# libraries are read with the mingw-w64 nm (there is no Microsoft linker here).
+# function.dll and runs the README's VBScript against it. Clients built as Microsoft's tools
+# build them link through the .lib files and run too. No file names the folders it was built in.
 #   windows_archive_test.sh <build dir> <32|64> <wine runner> <examples dir> <run_example.sh>
 #                           <reader-sim> <script client runner> <README's script> <expected output>
+#                           <clang> <lld-link> <llvm-dlltool>
 set -uo pipefail
 build=$1 bits=$2 wine=$3 examples=$4 run=$5 reader_sim=$6 script_client=$7 script=$8 script_expected=$9
+clang=${10} lld_link=${11} llvm_dlltool=${12}
+source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -40,14 +43,71 @@ for base in $libs; do
 done
 [ "$(grep -c $'\r$' "$sdk/README.txt")" = "$(wc -l <"$sdk/README.txt")" ] || problem "README.txt: not CR LF throughout"
 
-# The Microsoft-format import libraries name every export of the .def, decorated as the
-# headers declare them on 32-bit (__imp__Name@N), plain on 64-bit (__imp_Name).
-for base in $libs; do
-  symbols=$("$triple-nm" "$sdk/$base.lib" 2>&1) || { problem "$triple-nm $base.lib: $symbols"; continue; }
-  for name in $(awk '/^EXPORTS/ {on = 1; next} on && $1 !~ /^;/ && !/PRIVATE/ {print $1}' "$sdk/$base.def"); do
-    if [ "$bits" = 32 ]; then pattern=" I __imp__$name@[0-9]+$"; else pattern=" I __imp_$name$"; fi
-    grep -qE "$pattern" <<<"$symbols" || problem "$base.lib does not import $name"
+# No file names the source or build folder: as a path, nor as GNU dlltool spells one in
+# member names (/work/a-b as _work_a_b).
+for folder in "$source" "$build"; do
+  for text in "$folder" "$(tr -c 'A-Za-z0-9\n' _ <<<"$folder")"; do
+    leaks=$(grep -rlaF "$text" "$sdk") && problem "$text in" ${leaks//$sdk\//}
   done
+done
+
+# Clients built as Microsoft's tools build them: clang for the MSVC target against the
+# unpacked headers only, lld-link with its default checks (on 32-bit: safe exception
+# handlers), no C runtime. Each takes the address of every export of its .def, so each must
+# be importable through the .lib, and the program must import exactly those, undecorated.
+# With no reader attached, one call gives a known result.
+#   <import library>|<header>|<DLLs beside the client>|<call>|<its result>
+clients=(
+  "lib/serial/tavi|tavi.h|bin/serial/tavi.dll|API_QZKeyVerify(0, buffer)|3"  # no port open
+  "lib/usb/tavi|tavi_usb.h|bin/usb/tavi.dll|GetSerNum(buffer)|5"         # no usb.dll
+  "lib/usb|usb.h|bin/usb.dll|hidWriteData(0, 1, buffer)|0"
+)
+if [ "$bits" = 32 ]; then
+  msvc=i686-pc-windows-msvc machine=(-m i386 -k) exit_process=ExitProcess@4
+else
+  msvc=x86_64-pc-windows-msvc machine=(-m i386:x86-64) exit_process=ExitProcess
+  clients+=("lib/function|function.h|bin/function.dll|GetSerNum(buffer)|800018")
+fi
+echo "EXPORTS $exit_process" >"$work/kernel32.def"
+"$llvm_dlltool" "${machine[@]}" -D kernel32.dll -d "$work/kernel32.def" -l "$work/kernel32.lib" ||
+  problem "no kernel32.lib"
+def_exports() {  # def_exports <.def>: the names its import libraries carry
+  awk '/^EXPORTS/ {on = 1; next} on && $1 !~ /^;/ && !/PRIVATE/ {print $1}' "$1"
+}
+printf '@echo off\r\n' >"$work/clients.bat"
+expected=()
+for client in "${clients[@]}"; do
+  IFS='|' read -r lib header dlls call result <<<"$client"
+  name=${lib//\//-}
+  dir=$work/$name
+  mkdir "$dir"
+  cat >"$dir/client.c" <<CLIENT
+#include "$header"
+__declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
+/* Referenced by nothing; the linker keeps it all the same, and with it every import. */
+void* const exports[] = {
+$(def_exports "$sdk/$lib.def" | sed 's/.*/    (void*)\&&,/')
+};
+void mainCRTStartup(void)
+{
+    unsigned char buffer[256];
+    ExitProcess($call);
+}
+CLIENT
+  if ! "$clang" --target=$msvc -Wall -Werror -c -I"$sdk/include/readersdk" "$dir/client.c" -o "$dir/client.obj" ||
+     ! "$lld_link" /nologo /nodefaultlib /entry:mainCRTStartup /subsystem:console "$dir/client.obj" \
+         "$sdk/$lib.lib" "$work/kernel32.lib" /out:"$dir/client.exe"; then
+    problem "no client links through $lib.lib"
+    continue
+  fi
+  dll=$(awk '/^LIBRARY/ {print $2}' "$sdk/$lib.def")
+  imported=$("$triple-objdump" -p "$dir/client.exe" |
+    awk -v dll="$dll" '/DLL Name:/ {on = $3 == dll; next} !NF {on = 0} on && $1 ~ /^[0-9a-f]+$/ {print $3}')
+  [ "$(sort <<<"$imported")" = "$(def_exports "$sdk/$lib.def" | sort)" ] ||
+    problem "the client of $lib.lib imports from $dll:" $imported
+  for f in $dlls; do cp "$sdk/$f" "$dir/"; done
+  printf '%s\\client.exe\r\necho %s %%ERRORLEVEL%%\r\n' "$name" "$name" >>"$work/clients.bat"
+  expected+=("$name $result")
 done
 
 # The examples against the unpacked headers and MinGW import libraries only.
@@ -64,6 +124,11 @@ if ! "$wine" --version >/dev/null; then
   echo "the runs under wine skipped"
   exit 77
 fi
+
+echo "=== the clients linked by lld-link, without a reader: their results"
+(cd "$work" && "$wine" cmd /c clients.bat) 2>&1 | tr -d '\r' >"$work/out"
+cat "$work/out"
+for line in "${expected[@]}"; do grep -qxF "$line" "$work/out" || problem "expected \"$line\""; done
 
 echo "=== the serial example"
 WINE_RUN=$wine "$run" serial "$work/tavi_serial_example.exe" "$reader_sim" "$sdk/bin/serial/tavi.dll" ||
