@@ -8,6 +8,7 @@ set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# cmake/import-library.cmake makes the MinGW import libraries with these.
+# cmake/import-library.cmake probes the headers with nm and makes the MinGW import libraries
+# with dlltool.
 set(CMAKE_DLLTOOL ${triple}-dlltool)
 set(CMAKE_NM ${triple}-nm)

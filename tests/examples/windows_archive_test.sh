@@ -63,13 +63,13 @@ clients=(
   "lib/usb|usb.h|bin/usb.dll|hidWriteData(0, 1, buffer)|0"
 )
 if [ "$bits" = 32 ]; then
-  msvc=i686-pc-windows-msvc machine=(-m i386 -k) exit_process=ExitProcess@4
+  msvc=i686-pc-windows-msvc dlltool_options=(-m i386 -k) exit_process=ExitProcess@4
 else
-  msvc=x86_64-pc-windows-msvc machine=(-m i386:x86-64) exit_process=ExitProcess
+  msvc=x86_64-pc-windows-msvc dlltool_options=(-m i386:x86-64) exit_process=ExitProcess
   clients+=("lib/function|function.h|bin/function.dll|GetSerNum(buffer)|800018")
 fi
 echo "EXPORTS $exit_process" >"$work/kernel32.def"
-"$llvm_dlltool" "${machine[@]}" -D kernel32.dll -d "$work/kernel32.def" -l "$work/kernel32.lib" ||
+"$llvm_dlltool" "${dlltool_options[@]}" -D kernel32.dll -d "$work/kernel32.def" -l "$work/kernel32.lib" ||
   problem "no kernel32.lib"
 def_exports() {  # def_exports <.def>: the names its import libraries carry
   awk '/^EXPORTS/ {on = 1; next} on && $1 !~ /^;/ && !/PRIVATE/ {print $1}' "$1"
