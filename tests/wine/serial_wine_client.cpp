@@ -56,6 +56,13 @@ int main(int argc, char** argv)
     r = CALL(API_GetSerNum)(h, 0, out);
     print("pieces", r, out, 9);
     print("refused", CALL(API_PCDWrite)(h, 0, 0, 0, 16, key, big));
+    // A sector trailer through the logged write: its keys must not reach the log.
+    const unsigned char secret[6] = {0x9A, 0x8B, 0x7C, 0x6D, 0x5E, 0x4F};
+    unsigned char trailer[16] = {0, 0, 0, 0, 0, 0, 0xFF, 0x07, 0x80, 0x69};
+    for (int i = 0; i < 6; ++i) trailer[i] = trailer[10 + i] = secret[i];
+    unsigned char serial[4] = {};
+    r = CALL(QXL_Write)(h, 0, 0, 7, 1, secret, serial, trailer);
+    print("trailer", r, serial, 1);
     print("close", CALL(API_CloseComm)(h));
     std::fflush(stdout);
     return 0;

@@ -1,6 +1,6 @@
 // Drives the Win32 serial backend for real: the win64 build of tavi.dll runs under wine64,
-// and the shipped 32-bit build under 32-bit wine, on a COM port of the wine prefix that
-// points at the virtual reader's pty.
+// and the shipped 32-bit build under 32-bit wine, each through its wine runner, on a COM
+// port of the wine prefix that points at the virtual reader's pty.
 #include "protocol/frame.h"
 #include "sim/pty_peer.h"
 #include "sim/virtual_reader.h"
@@ -37,8 +37,8 @@ std::string windowsPath(const fs::path& path)
     return s;
 }
 
-// One Windows build: where it is, the wine that runs it and that wine's prefix, each
-// overridable through the environment.
+// One Windows build: where it is, the runner of its wine (cmake/wine-run.sh, wine32-run.sh)
+// and that wine's prefix, each overridable through the environment.
 struct WindowsBuild {
     const char* name;
     const char* dirVariable;
@@ -74,7 +74,7 @@ TEST_P(SerialUnderWine, EachKindOfResult)
     if (!fs::exists(client) || !fs::exists(dll)) GTEST_SKIP() << "no " << build.name << " build at " << tree;
     if (!fs::exists(prefix / "system.reg")) GTEST_SKIP() << "no wine prefix at " << prefix;
     if (std::system((std::string(build.wine) + " --version >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << build.wine << " cannot run here (32-bit programs need a kernel with 32-bit emulation)";
+        GTEST_SKIP() << build.wine << " cannot run programs here (it says why when run with --version)";
 
     sim::VirtualReader reader;
     sim::PtyPeer peer(reader);
@@ -107,10 +107,11 @@ TEST_P(SerialUnderWine, EachKindOfResult)
     reader.scriptWrongBcc();
     reader.scriptForeignAddress(0x07);
     reader.scriptPieces({2, 3, 3, 3, 3}, 3ms);
+    reader.scriptFailure(0x83);
 
     test_support::TemporaryFolder work("tavi-wine");
     std::string workDir = work.path().string();
-    std::string command = "cd '" + workDir + "' && WINEPREFIX='" + prefix.string() +
+    std::string command = "cd '" + workDir + "' && " + build.prefixVariable + "='" + prefix.string() +
                           "' WINEDEBUG=-all TAVIDebug=1 timeout 120 " + build.wine + " '" + client.string() + "' '" +
                           windowsPath(dll) + "' '\\\\.\\COM" + std::to_string(port) + "' 2>/dev/null";
     std::string out = test_support::runCommand(command);
@@ -120,7 +121,7 @@ TEST_P(SerialUnderWine, EachKindOfResult)
     for (std::size_t i = 0; i < serial.size(); ++i) std::snprintf(serialHex + 2 * i, 3, "%02X", serial[i]);
     std::string expected = std::string("noport 3 \n") + "missing 0 \n" + "open 1 \n" + "success 0 00" + serialHex +
                            "\n" + "failure 1 83\n" + "noreply 4 \n" + "wrongbcc 7 \n" + "foreign 5 \n" +
-                           "pieces 0 00" + serialHex + "\n" + "refused 10 \n" + "close 0 \n";
+                           "pieces 0 00" + serialHex + "\n" + "refused 10 \n" + "trailer 1 83\n" + "close 0 \n";
     // Windows programs under wine may end lines with CR LF.
     std::string cleaned;
     for (char c : out) {
@@ -130,7 +131,15 @@ TEST_P(SerialUnderWine, EachKindOfResult)
 
     const Bytes getSerNum = reader::buildFrame(reader::Carrier::Serial, 0x00, 0x83);
     const Bytes pcdRead{0x02, 0x00, 0x0A, 0x20, 0x01, 0x01, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x2E, 0x03};
-    EXPECT_EQ(reader.requests(), (std::vector<Bytes>{getSerNum, pcdRead, getSerNum, getSerNum, getSerNum, getSerNum}));
+    const Bytes secret{0x9A, 0x8B, 0x7C, 0x6D, 0x5E, 0x4F};
+    Bytes trailerData{0x00, 0x01, 0x07};  // mode, block count, block
+    trailerData.insert(trailerData.end(), secret.begin(), secret.end());
+    trailerData.insert(trailerData.end(), secret.begin(), secret.end());
+    trailerData.insert(trailerData.end(), {0xFF, 0x07, 0x80, 0x69});
+    trailerData.insert(trailerData.end(), secret.begin(), secret.end());
+    const Bytes qxlWrite = reader::buildFrame(reader::Carrier::Serial, 0x00, 0x21, trailerData);
+    EXPECT_EQ(reader.requests(),
+        (std::vector<Bytes>{getSerNum, pcdRead, getSerNum, getSerNum, getSerNum, getSerNum, qxlWrite}));
 
     // The log goes to the directory that was current when the program loaded the DLL.
     std::ifstream log(fs::path(workDir) / "tavi.log");
@@ -139,11 +148,17 @@ TEST_P(SerialUnderWine, EachKindOfResult)
     EXPECT_NE(text.str().find("> open \\\\.\\COM" + std::to_string(port) + " port successed, handle is "), std::string::npos)
         << text.str();
     EXPECT_NE(text.str().find("> Open \\\\.\\COM255 failure, err is "), std::string::npos) << text.str();
+    // The trailer's keys are masked, in hexadecimal and in decimal alike.
+    EXPECT_NE(text.str().find("write data (length 16) = ** ** ** ** ** ** ff 07 80 69 ** ** ** ** ** ** ."),
+        std::string::npos)
+        << text.str();
+    EXPECT_EQ(text.str().find("9a 8b 7c"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("154"), std::string::npos) << text.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SerialUnderWine,
-    ::testing::Values(WindowsBuild{"win64", "TAVI_WIN64_DIR", TAVI_WIN64_DIR_DEFAULT, "/usr/lib/wine/wine64",
+    ::testing::Values(WindowsBuild{"win64", "TAVI_WIN64_DIR", TAVI_WIN64_DIR_DEFAULT, TAVI_WINE_RUN,
                           "WINEPREFIX", TAVI_WINEPREFIX_DEFAULT},
-        WindowsBuild{"win32", "TAVI_WIN32_DIR", TAVI_WIN32_DIR_DEFAULT, "/usr/lib/wine/wine", "WINEPREFIX32",
+        WindowsBuild{"win32", "TAVI_WIN32_DIR", TAVI_WIN32_DIR_DEFAULT, TAVI_WINE32_RUN, "WINEPREFIX32",
             TAVI_WINEPREFIX32_DEFAULT}),
     [](const ::testing::TestParamInfo<WindowsBuild>& info) { return std::string(info.param.name); });
