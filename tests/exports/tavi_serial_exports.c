@@ -1,9 +1,9 @@
 /* Every export of tavi's serial build, called as a host program calls it: built against
  * tavi.h alone and linked to the library (on Windows through its import library, so each
  * call crosses the stdcall boundary by its decorated name). Runs against the virtual reader
- * with the field "classic1k A1B2C3D4; ultralight 04112233445566; iso15693 0102030405060708;
- * typeb" on the port named by the first argument; prints one line per row (export_rows.h).
- * The rows run in order and some change the reader or a card: later rows count on it. */
+ * with the cards that run_exports.sh places, on the port named by the first argument (and
+ * the baud rate by the second); prints one line per row (export_rows.h). The rows run in
+ * order and some change the reader or a card: later rows count on it. */
 #include <tavi.h>
 
 #include "export_rows.h"
@@ -19,12 +19,13 @@ static const unsigned char BLOCK[16] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46
 static const unsigned char VALUE[4] = {0x64, 0x00, 0x00, 0x00};
 static const unsigned char STEP[4] = {0x05, 0x00, 0x00, 0x00};
 static const unsigned char PAGE[4] = {0xCA, 0xFE, 0xBA, 0xBE};
+static const unsigned char TAG_BLOCK[4] = {0x11, 0x22, 0x33, 0x44};
 static const unsigned char USER_INFO[3] = {0x07, 0x08, 0x09};
 static const unsigned char GET_CHALLENGE[5] = {0x00, 0x84, 0x00, 0x00, 0x08};
 static const unsigned char READ_BLOCK_2[3] = {0x02, 0x20, 0x02}; /* ISO 15693: flags, read single block, block */
 static const unsigned char KEY16[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-static const unsigned char FILE_ID[2] = {0x00, 0x02};
+static const unsigned char FILE_ID[2] = {0x3F, 0x01};
 static const unsigned char RECORD[6] = {0x30, 0x31, 0x32, 0x33, 0x34, 0x35};
 
 static int h; /* the open port */
@@ -85,14 +86,14 @@ static int h; /* the open port */
     ROW(API_ISO14443TypeBTransCOSCmd, (h, 0, GET_CHALLENGE, 250, a), TAVI_OUT_OF_RANGE, "") \
     /* ISO 15693 0102030405060708. */ \
     ROW(ISO15693_Inventory, (h, 0, a, b), 0, "01 | 0000 0102030405060708") \
-    ROW(API_ISO15693Write, (h, 0, 0x22, 2, 1, UID, in(a, PAGE, 4)), 0, "CAFEBABE") \
-    ROW(API_ISO15693Read, (h, 0, 0x22, 2, 1, UID, a), 0, "00 CAFEBABE") \
+    ROW(API_ISO15693Write, (h, 0, 0x22, 2, 1, UID, in(a, TAG_BLOCK, 4)), 0, "11223344") \
+    ROW(API_ISO15693Read, (h, 0, 0x22, 2, 1, UID, a), 0, "00 11223344") \
     ROW(API_ISO15693Read, (h, 0, 0x02, 2, 0, UID, a), TAVI_ARGUMENT_REFUSED, "") \
-    ROW(API_ISO15693TransCOSCmd, (h, 0, READ_BLOCK_2, 3, a), 0, "00 CAFEBABE") \
+    ROW(API_ISO15693TransCOSCmd, (h, 0, READ_BLOCK_2, 3, a), 0, "00 11223344") \
     ROW(API_ISO15693Lock, (h, 0, 0x22, 5, UID, a), 0, "00") \
     ROW(API_ISO15693Lock, (h, 0, 0x22, 0, UID, a), TAVI_ARGUMENT_REFUSED, "") \
     ROW(ISO15693_Lock, (h, 0, 0x22, 6, UID), 0, "") \
-    ROW(API_ISO15693Write, (h, 0, 0x22, 5, 1, UID, in(a, PAGE, 4)), READER_STATUS_FAILURE, "94 FEBABE") \
+    ROW(API_ISO15693Write, (h, 0, 0x22, 5, 1, UID, in(a, TAG_BLOCK, 4)), READER_STATUS_FAILURE, "94 223344") \
     /* Blocks 4 to 6: the count, 01 for each locked block, the check byte and end byte. */ \
     ROW(ISO15693_GetMulSecurity, (h, 0, 0x02, 4, 3, UID, a), 0, "03 000101 06 03") \
     /* 16 bytes a block, which a tag of 4-byte blocks refuses: its error code in serial4. */ \
@@ -117,10 +118,10 @@ static int h; /* the open port */
     ROW(API_QZReset, (0, a), 0, "3B60000000") \
     ROW(API_QZLoadKey, (0, KEY16), 0, "") \
     ROW(API_QZKeyVerify, (0, a), 0, "0001 9000") \
-    ROW(API_QZCreateFile, (0, in(a, FILE_ID, 2), 4, 6), 0, "0002 9000") \
-    ROW(API_QZSelectFile, (0, in(a, FILE_ID, 2)), 0, "0002 9000") \
-    ROW(API_QZWriteRecord, (0, 1, 6, in(a, RECORD, 6)), 0, "0106 9000 3435") \
-    ROW(API_QZReadRecord, (0, 1, 6, a), 0, "303132333435") \
+    ROW(API_QZCreateFile, (0, in(a, FILE_ID, 2), 0x10, 0x20), 0, "3F01 9000") \
+    ROW(API_QZSelectFile, (0, in(a, FILE_ID, 2)), 0, "3F01 9000") \
+    ROW(API_QZWriteRecord, (0, 2, 6, in(a, RECORD, 6)), 0, "0206 9000 3435") \
+    ROW(API_QZReadRecord, (0, 2, 6, a), 0, "303132333435") \
     ROW(API_QZModifyKey, (0, in(a, KEY16, 16)), 0, "0002 9000 FFFFFFFFFFFFFFFFFFFFFFFF") \
     /* The port. */ \
     ROW(API_CloseComm, (0), -1, "") \

@@ -1,11 +1,10 @@
 /* Every export of tavi's USB build and of the usb library, called as a host program calls
  * them: built against tavi_usb.h and usb.h alone and linked to both libraries (on Windows
  * through their import libraries, so each call crosses the stdcall boundary by its decorated
- * name). At run time the virtual reader's usb library stands in for ours, with the field
- * "classic1k A1B2C3D4; ultralight 04112233445566; iso15693 0102030405060708; typeb"; tavi
- * loads the same one, so both tables' calls reach one reader. Prints one line per row
- * (export_rows.h). The rows run in order and some change the reader or a card: later rows
- * count on it. */
+ * name). At run time the virtual reader's usb library, with the cards that run_exports.sh
+ * places, stands in for ours beside the program; tavi loads that same one, so the calls of
+ * both libraries reach one reader. Prints one line per row (export_rows.h). The rows run in
+ * order and some change the reader or a card: later rows count on it. */
 #include <tavi_usb.h>
 #include <usb.h>
 
@@ -21,6 +20,7 @@ static const unsigned char BLOCK[16] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46
 static const unsigned char VALUE[4] = {0x64, 0x00, 0x00, 0x00};
 static const unsigned char STEP[4] = {0x05, 0x00, 0x00, 0x00};
 static const unsigned char PAGE[4] = {0xCA, 0xFE, 0xBA, 0xBE};
+static const unsigned char TAG_BLOCK[4] = {0x11, 0x22, 0x33, 0x44};
 static const unsigned char USER_INFO[3] = {0x07, 0x08, 0x09};
 static const unsigned char GET_CHALLENGE[5] = {0x00, 0x84, 0x00, 0x00, 0x08};
 static const unsigned char READ_BLOCK_2[3] = {0x02, 0x20, 0x02}; /* ISO 15693: flags, read single block, block */
@@ -76,13 +76,13 @@ static const unsigned char GET_SER_NUM_FRAME[6] = {0xAA, 0x00, 0x01, 0x83, 0x82,
     ROW(TypeB_TransCOS, (GET_CHALLENGE, 250, a), TAVI_USB_OUT_OF_RANGE, "") \
     /* ISO 15693 0102030405060708. */ \
     ROW(ISO15693_Inventory, (a, b), 0, "01 | 0000 0102030405060708") \
-    ROW(ISO15693_Write, (0x22, 2, 1, UID, in(a, PAGE, 4)), 0, "CAFEBABE") \
-    ROW(ISO15693_Read, (0x22, 2, 1, UID, a), 0, "00 CAFEBABE") \
+    ROW(ISO15693_Write, (0x22, 2, 1, UID, in(a, TAG_BLOCK, 4)), 0, "11223344") \
+    ROW(ISO15693_Read, (0x22, 2, 1, UID, a), 0, "00 11223344") \
     ROW(ISO15693_Read, (0x02, 2, 0, UID, a), TAVI_USB_ARGUMENT_REFUSED, "") \
-    ROW(ISO15693_TransCOSCmd, (READ_BLOCK_2, 3, a), 0, "00 CAFEBABE") \
+    ROW(ISO15693_TransCOSCmd, (READ_BLOCK_2, 3, a), 0, "00 11223344") \
     ROW(ISO15693_Lock, (0x22, 5, UID, a), 0, "00") \
     ROW(ISO15693_Lock, (0x02, 0, UID, a), TAVI_USB_ARGUMENT_REFUSED, "") \
-    ROW(ISO15693_Write, (0x22, 5, 1, UID, in(a, PAGE, 4)), READER_STATUS_FAILURE, "94 FEBABE") \
+    ROW(ISO15693_Write, (0x22, 5, 1, UID, in(a, TAG_BLOCK, 4)), READER_STATUS_FAILURE, "94 223344") \
     /* Blocks 4 to 6: the count, 01 for each locked block, the check byte and end byte. */ \
     ROW(ISO15693_GetMulSecurity, (0x02, 4, 3, UID, a), 0, "03 000100 07 BB") \
     ROW(ISO15693_WriteAFI, (0x22, 3, UID, a), 0, "00") \
