@@ -42,7 +42,8 @@ static int h; /* the open port */
     ROW(GetVersionNum, (h, 0, a), 0, "56312E3030 4F 03") \
     ROW(API_ControlLED, (h, 0, 10, 2, a), 0, "80") \
     ROW(API_ControlBuzzer, (h, 0, 0x1FF, 3, a), 0, "80") \
-    ROW(API_SetBandrate, (h, 0, 4, a), 0, "80") \
+    /* The speed the reader runs at already: later rows still reach it on a real line. */ \
+    ROW(API_SetBandrate, (h, 0, READER_BAUD_9600, a), 0, "80") \
     ROW(API_SetBandrate, (h, 0, 5, a), READER_STATUS_FAILURE, "81") \
     ROW(API_SetSerNum, (h, 0, NEW_SERIAL, a), 0, "80") \
     /* The reader moves to address 07: it no longer answers at 00. */ \

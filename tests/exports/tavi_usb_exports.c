@@ -39,7 +39,8 @@ static const unsigned char GET_SER_NUM_FRAME[6] = {0xAA, 0x00, 0x01, 0x83, 0x82,
     ROW(GetVersionNum, (a), 0, "56312E3030 4F BB") \
     ROW(ControlLED, (10, 2, a), 0, "80") \
     ROW(ControlBuzzer, (0x30, 0x140, a), 0, "80") \
-    ROW(SetBandrate, (4, a), 0, "80") \
+    /* The speed the reader runs at already: later rows still reach it on a real line. */ \
+    ROW(SetBandrate, (READER_BAUD_9600, a), 0, "80") \
     ROW(SetBandrate, (5, a), READER_STATUS_FAILURE, "81") \
     ROW(SetSerNum, (NEW_SERIAL, a), 0, "80") \
     /* Over usb the reader answers whatever its address; its serial number reply names it. */ \
