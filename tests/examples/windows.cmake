@@ -2,8 +2,6 @@
 # wine for the win32 tree) against the virtual reader; and the test of the SDK archive as a
 # Windows programmer gets it. The serial runs take the virtual reader's program from the
 # Linux build tree.
-set(READER_LINUX_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/linux CACHE PATH
-  "The linux preset's build tree (its reader-sim serves the serial runs)")
 set(reader_sim ${READER_LINUX_BUILD_DIR}/bin/reader-sim)
 math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
 
