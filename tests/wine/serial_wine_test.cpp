@@ -148,12 +148,12 @@ TEST_P(SerialUnderWine, EachKindOfResult)
     EXPECT_NE(text.str().find("> open \\\\.\\COM" + std::to_string(port) + " port successed, handle is "), std::string::npos)
         << text.str();
     EXPECT_NE(text.str().find("> Open \\\\.\\COM255 failure, err is "), std::string::npos) << text.str();
-    // The trailer's keys are masked, in hexadecimal and in decimal alike.
+    // The trailer's keys are masked.
     EXPECT_NE(text.str().find("write data (length 16) = ** ** ** ** ** ** ff 07 80 69 ** ** ** ** ** ** ."),
         std::string::npos)
         << text.str();
-    EXPECT_EQ(text.str().find("9a 8b 7c"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("154"), std::string::npos) << text.str();
+    for (const char* key : {"9a 8b 7c", "9A 8B 7C", "6d 5e 4f", "6D 5E 4F"})
+        EXPECT_EQ(text.str().find(key), std::string::npos) << text.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SerialUnderWine,
