@@ -128,6 +128,17 @@ function(reader_add_test target)
   endif()
 endfunction()
 
+# reader_add_host_program(<target> <source.c> <library>...): a C program built as a host
+# program is: strict C99 against the public headers (include/) alone, linked to the libraries
+# (on Windows through their import libraries).
+function(reader_add_host_program target source)
+  add_executable(${target} ${source})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  set_target_properties(${target} PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+  target_compile_options(${target} PRIVATE -pedantic-errors -Werror)
+endfunction()
+
 # usb_add_library(<target> [LINK_FIRST <library>...]): our usb library (hidWriteData and
 # hidReadData over HID feature reports), exporting what usb.def names, under the name usb.
 # LINK_FIRST libraries are searched before the others, so that a test build can put its own

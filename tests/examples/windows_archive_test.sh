@@ -13,6 +13,7 @@ set -uo pipefail
 build=$1 bits=$2 wine=$3 examples=$4 run=$5 reader_sim=$6 script_client=$7 script=$8 script_expected=$9
 clang=${10} lld_link=${11} llvm_dlltool=${12}
 source=$(cd "$(dirname "$0")/../.." && pwd)
+. "$source/tests/support/def_exports.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -71,9 +72,6 @@ fi
 echo "EXPORTS $exit_process" >"$work/kernel32.def"
 "$llvm_dlltool" "${dlltool_options[@]}" -D kernel32.dll -d "$work/kernel32.def" -l "$work/kernel32.lib" ||
   problem "no kernel32.lib"
-def_exports() {  # def_exports <.def>: the names its import libraries carry
-  awk '/^EXPORTS/ {on = 1; next} on && $1 !~ /^;/ && !/PRIVATE/ {print $1}' "$1"
-}
 printf '@echo off\r\n' >"$work/clients.bat"
 expected=()
 for client in "${clients[@]}"; do

@@ -7,6 +7,7 @@
 # tests/support/virtual_reader_run.sh says how each kind runs, natively and under wine.
 set -uo pipefail
 . "$(dirname "$0")/../support/virtual_reader_run.sh"
+. "$(dirname "$0")/../support/def_exports.sh"
 
 prepare=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do prepare+=("$1"); shift; done
@@ -28,7 +29,7 @@ fail=0
 [ "$status" = 0 ] || { echo "** exit status $status"; fail=1; }
 # The first word of each row's line is its export.
 for def in "${defs[@]}"; do
-  for name in $(awk '/^EXPORTS/ {on = 1; next} on && NF {print $1}' "$def"); do
+  for name in $(def_exports "$def"); do
     awk -v name="$name" '$1 == name {found = 1} END {exit !found}' "$work/out" ||
       { echo "** no row for $name of $(basename "$def")"; fail=1; }
   done

@@ -37,15 +37,13 @@ std::string windowsPath(const fs::path& path)
     return s;
 }
 
-// One Windows build: where it is, the runner of its wine (cmake/wine-run.sh, wine32-run.sh)
-// and that wine's prefix, each overridable through the environment.
+// One Windows build: where it is (overridable through the environment) and the runner of its
+// wine (cmake/wine-run.sh, wine32-run.sh), which names its own prefix.
 struct WindowsBuild {
     const char* name;
     const char* dirVariable;
     const char* dirDefault;
     const char* wine;
-    const char* prefixVariable;
-    const char* prefixDefault;
 };
 
 // Test names and messages show the build's name.
@@ -70,7 +68,8 @@ TEST_P(SerialUnderWine, EachKindOfResult)
     fs::path tree = fromEnvironment(build.dirVariable, build.dirDefault);
     fs::path client = tree / "bin" / "serial_wine_client.exe";
     fs::path dll = tree / "bin" / "serial" / "tavi.dll";
-    fs::path prefix = fromEnvironment(build.prefixVariable, build.prefixDefault);
+    std::string prefixLine = test_support::runCommand(std::string(build.wine) + " --prefix");
+    fs::path prefix = prefixLine.substr(0, prefixLine.find('\n'));
     if (!fs::exists(client) || !fs::exists(dll)) GTEST_SKIP() << "no " << build.name << " build at " << tree;
     if (!fs::exists(prefix / "system.reg")) GTEST_SKIP() << "no wine prefix at " << prefix;
     if (std::system((std::string(build.wine) + " --version >/dev/null 2>&1").c_str()) != 0)
@@ -111,8 +110,7 @@ TEST_P(SerialUnderWine, EachKindOfResult)
 
     test_support::TemporaryFolder work("tavi-wine");
     std::string workDir = work.path().string();
-    std::string command = "cd '" + workDir + "' && " + build.prefixVariable + "='" + prefix.string() +
-                          "' WINEDEBUG=-all TAVIDebug=1 timeout 120 " + build.wine + " '" + client.string() + "' '" +
+    std::string command = "cd '" + workDir + "' && WINEDEBUG=-all TAVIDebug=1 timeout 120 " + build.wine + " '" + client.string() + "' '" +
                           windowsPath(dll) + "' '\\\\.\\COM" + std::to_string(port) + "' 2>/dev/null";
     std::string out = test_support::runCommand(command);
 
@@ -157,8 +155,6 @@ TEST_P(SerialUnderWine, EachKindOfResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SerialUnderWine,
-    ::testing::Values(WindowsBuild{"win64", "TAVI_WIN64_DIR", TAVI_WIN64_DIR_DEFAULT, TAVI_WINE_RUN,
-                          "WINEPREFIX", TAVI_WINEPREFIX_DEFAULT},
-        WindowsBuild{"win32", "TAVI_WIN32_DIR", TAVI_WIN32_DIR_DEFAULT, TAVI_WINE32_RUN, "WINEPREFIX32",
-            TAVI_WINEPREFIX32_DEFAULT}),
+    ::testing::Values(WindowsBuild{"win64", "TAVI_WIN64_DIR", TAVI_WIN64_DIR_DEFAULT, TAVI_WINE_RUN},
+        WindowsBuild{"win32", "TAVI_WIN32_DIR", TAVI_WIN32_DIR_DEFAULT, TAVI_WINE32_RUN}),
     [](const ::testing::TestParamInfo<WindowsBuild>& info) { return std::string(info.param.name); });
