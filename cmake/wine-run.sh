@@ -40,8 +40,8 @@ case ${READER_WINE32_ROUTE:-} in
     exit 77
   fi
   export READER_WINE32_ROUTE=emulated READER_WINE32_QEMU=$qemu READER_WINE32_UID=$(id -u) READER_WINE32_GID=$(id -g)
-  # qemu's default CPU model lacks AVX2, which Qt's drawing and hashing code uses when the
-  # CPU says it may; a model of that era makes the CPU say no.
+  # qemu's default CPU model announces AVX2, but Qt's AVX2 code (drawing, hashing) dies
+  # there with an illegal instruction; on a model without AVX2, Qt takes its other path.
   export QEMU_CPU=${QEMU_CPU:-IvyBridge}
   exec unshare --user --map-root-user --mount "$0" "$@"
   ;;
