@@ -19,7 +19,6 @@ constexpr std::size_t kMaxEventBytes = 2048;
 // The longest wait of the reading thread between two looks at its stop request: how long a
 // close may take.
 constexpr std::uint32_t kWaitStepMs = 20;
-constexpr int kProbeBaud = 9600;
 }  // namespace
 
 SerialPortComponent::SerialPortComponent(QObject* parent) : QObject(parent), commName_(defaultPortName()) {}
@@ -77,10 +76,7 @@ QStringList SerialPortComponent::openablePorts()
 {
     QStringList names;
     for (const QString& name : candidatePorts()) {
-        const port::OpenResult probe = port::open(QFile::encodeName(systemPortName(name)).constData(), kProbeBaud);
-        if (probe.handle == 0) continue;
-        port::close(probe.handle);
-        names << name;
+        if (port::canOpen(QFile::encodeName(systemPortName(name)).constData())) names << name;
     }
     return names;
 }

@@ -93,6 +93,14 @@ void close(int handle)
     ::close(handle);
 }
 
+bool canOpen(const char* name)
+{
+    const int fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 std::string errorText(long systemError)
 {
     return std::generic_category().message(static_cast<int>(systemError));

@@ -64,6 +64,14 @@ void close(int handle)
     ::CloseHandle(toHandle(handle));
 }
 
+bool canOpen(const char* name)
+{
+    HANDLE h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(h);
+    return true;
+}
+
 std::string errorText(long systemError)
 {
     wchar_t* wide = nullptr;
