@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <system_error>
 
 namespace cardbench {
 
@@ -31,10 +32,16 @@ std::optional<QString> SerialPortComponent::open()
     const port::OpenResult opened = port::open(QFile::encodeName(commName_).constData(), baudRate_);
     if (opened.handle == 0) return QString::fromStdString(port::errorText(opened.systemError));
     port::raiseControlLines(opened.handle);
+    try {
+        reader_ = std::jthread([this, handle = opened.handle, opening = ++opening_](std::stop_token stop) {
+            readUntilStopped(stop, handle, opening);
+        });
+    } catch (const std::system_error& failure) {
+        // No thread to read it: the port is given up, as one that would not open.
+        port::close(opened.handle);
+        return QString::fromLocal8Bit(failure.what());
+    }
     handle_ = opened.handle;
-    reader_ = std::jthread([this, handle = handle_, opening = ++opening_](std::stop_token stop) {
-        readUntilStopped(stop, handle, opening);
-    });
     return std::nullopt;
 }
 
