@@ -134,6 +134,7 @@ std::unique_ptr<VirtualReader> readerFromEnvironment(const char* who)
         std::fprintf(stderr, "%s: READER_SIM_FIELD: %s\n", who, fieldProblemText(problem).c_str());
         return nullptr;
     }
+    if (const char* trace = std::getenv("READER_SIM_TRACE"); trace && *trace) reader->traceTo(trace);
     return reader;
 }
 

@@ -7,8 +7,10 @@
 
 #include "protocol/codes.h"
 #include "protocol/frame.h"
+#include "protocol/hex_text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -41,6 +43,12 @@ VirtualReader::~VirtualReader() = default;
 
 // --- exchange ---
 
+void VirtualReader::traceTo(std::string path)
+{
+    std::lock_guard lock(mutex_);
+    tracePath_ = std::move(path);
+}
+
 Reply VirtualReader::exchange(std::span<const std::uint8_t> request)
 {
     std::lock_guard lock(mutex_);
@@ -50,6 +58,13 @@ Reply VirtualReader::exchange(std::span<const std::uint8_t> request)
     Reply reply;
     const auto finish = [&]() -> Reply {
         lastReply_ = reply.bytes;
+        if (!tracePath_.empty()) {
+            if (std::FILE* trace = std::fopen(tracePath_.c_str(), "a")) {
+                std::fprintf(trace, "%s -> %s\n", reader::bytesToHex(request).c_str(),
+                             reader::bytesToHex(reply.bytes).c_str());
+                std::fclose(trace);
+            }
+        }
         return reply;
     };
     if (entry) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -69,6 +70,10 @@ public:
     void clearScript();
     std::size_t scriptedEntries() const;
 
+    // Appends each exchange to the file at `path` as one line, request and reply in hex
+    // ("<request> -> <reply>"), so that a test can follow a reader held by another process.
+    void traceTo(std::string path);
+
     std::vector<Bytes> requests() const;      // every request frame received, byte for byte
     void clearRequests();
     Bytes lastReply() const;                  // bytes of the last reply handed out (empty: silent)
@@ -115,6 +120,7 @@ private:
     FaultScript script_;
     std::vector<Bytes> requests_;
     Bytes lastReply_;
+    std::string tracePath_;
 
     std::uint8_t address_ = 0x00;
     std::array<std::uint8_t, 8> serial_;

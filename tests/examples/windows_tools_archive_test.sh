@@ -30,7 +30,7 @@ extra=$(cd "$tools" && find . -iname 'usb.dll' -o -iname 'qoffscreen.dll' -o -in
 for exe in cardbench keytool; do
   subsystem=$("$objdump" -p "$tools/$exe.exe" | awk '$1 == "Subsystem" {print $3, $4}')
   [ "$subsystem" = "(Windows GUI)" ] || problem "$exe.exe: subsystem $subsystem, not a GUI program"
-  version=$("$windres" -J pe -O rc -i "$tools/$exe.exe" 2>/dev/null)
+  version=$("$windres" -O rc -i "$tools/$exe.exe" 2>/dev/null)
   for value in "\"FileDescription\"" "\"FileVersion\"" "\"OriginalFilename\", \"$exe.exe\"" "\"ProductName\""; do
     grep -qF "VALUE $value" <<<"$version" || problem "$exe.exe: no version resource value $value"
   done
@@ -38,16 +38,18 @@ done
 
 # Windows' own DLLs, which no program ships: the ones the C runtime, Qt's Windows platform
 # and its styles import.
-windows_own=" advapi32.dll comdlg32.dll d3d9.dll dwmapi.dll gdi32.dll imm32.dll kernel32.dll
-  msvcrt.dll mpr.dll netapi32.dll ole32.dll oleaut32.dll setupapi.dll shell32.dll shlwapi.dll
-  user32.dll userenv.dll uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll "
+windows_own="advapi32.dll authz.dll comdlg32.dll d3d9.dll d3d11.dll dwmapi.dll dxgi.dll gdi32.dll
+  imm32.dll kernel32.dll msvcrt.dll mpr.dll netapi32.dll ole32.dll oleaut32.dll shcore.dll
+  shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll version.dll winmm.dll ws2_32.dll
+  wtsapi32.dll"
+windows_own=$(tr -s ' \n' '\n' <<<"$windows_own")
 echo "=== imports"
 shipped=$(cd "$tools" && find . -maxdepth 1 -type f -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z')
 while IFS= read -r -d '' binary; do
   for dll in $("$objdump" -p "$binary" | awk '/DLL Name:/ {print tolower($3)}'); do
     if grep -qxF "$dll" <<<"$shipped"; then
       continue
-    elif [[ $windows_own == *" $dll "* || $dll == api-ms-win-* ]]; then
+    elif grep -qxF "$dll" <<<"$windows_own" || [[ $dll == api-ms-win-* ]]; then
       continue
     fi
     problem "${binary#"$tools"/} imports $dll, which is neither in the archive nor Windows' own"

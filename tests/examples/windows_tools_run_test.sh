@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Each desk tool as a Windows user starts it: unpacked from its archive with usb.dll beside
+# it, started from its own folder under 32-bit wine with Qt's Windows platform, on a real X
+# server. One click makes one exchange with the virtual reader; a screenshot of the screen
+# is saved; Alt+F4 closes the program, which must end by itself and with status 0.
+#   windows_tools_run_test.sh <build dir> <wine runner> <screenshot folder> <DLL>...
+# The DLLs go beside the programs: usb.dll, and what it finds the reader through.
+# Runs under its own Xvfb where no DISPLAY is given. The virtual reader records each exchange
+# in a trace file (READER_SIM_TRACE), the only way to see into the program from outside.
+set -uo pipefail
+build=$1 wine=$2 shots=$3
+shift 3
+source=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -z "${DISPLAY:-}" ]; then
+  command -v xvfb-run >/dev/null || { echo "no DISPLAY and no xvfb-run (Debian's xvfb; scripts/setup installs it)"; exit 1; }
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$wine" "$shots" "$@"
+fi
+"$wine" --version >/dev/null || exit  # 77 where 32-bit programs cannot run
+for tool in xdotool xwd xwdtopnm pnmtopng; do
+  command -v $tool >/dev/null || { echo "no $tool (scripts/setup installs it)"; exit 1; }
+done
+. "$source/tests/support/archive_checks.sh"
+work=$(mktemp -d)
+program=
+trap '[ -z "$program" ] || kill "$program" 2>/dev/null; rm -rf "$work"' EXIT
+fail=0
+problem() { echo "** $*"; fail=1; }
+
+tools=$(unpack_archive "$build/CPackToolsConfig.cmake" "readersdk-tools-*-win32.zip" "$work") || exit 1
+cp "$@" "$tools/"
+mkdir -p "$shots"
+
+# The program's top-level window with this title, waited for up to 60 s (an emulated
+# start takes several seconds).
+window_of() {  # window_of <title>
+  local id n
+  for n in $(seq 120); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+
+lines() { cat "$1" 2>/dev/null | wc -l; }
+
+# Waits until the trace holds this many exchanges (30 s at most).
+exchanges() {  # exchanges <trace> <count>
+  local n
+  for n in $(seq 60); do
+    [ "$(lines "$1")" -ge "$2" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# run_tool <program> <window title> <expected request> <click x,y>...: starts the program,
+# clicks each point of its window in turn (a point is relative to the window's client area:
+# the forms have a fixed layout), expects one exchange whose request is the one given and
+# whose reply reports success, saves the screenshot, then closes the program.
+run_tool() {
+  local exe=$1 title=$2 request=$3 id point trace=$work/$1.trace
+  shift 3
+  echo "=== $exe"
+  (cd "$tools" && READER_SIM_TRACE="Z:$trace" exec "$wine" "./$exe.exe") >"$work/$exe.out" 2>&1 &
+  program=$!
+  if ! id=$(window_of "$title"); then
+    problem "$exe: no window titled \"$title\""
+    cat "$work/$exe.out"
+    return
+  fi
+  xdotool getwindowgeometry "$id"
+  sleep 2  # its first paint
+  for point in "$@"; do
+    xdotool mousemove --window "$id" "${point%,*}" "${point#*,}" click 1
+    sleep 1
+  done
+  exchanges "$trace" 1 || problem "$exe: no exchange with the reader"
+  sleep 1  # the outcome's lines painted
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$exe.png"
+  echo "screenshot $shots/$exe.png"
+  cat "$trace" 2>/dev/null
+  [ "$(lines "$trace")" = 1 ] || problem "$exe: not exactly one exchange"
+  # "<request> -> <reply>": the request asked for, answered with status 00.
+  local sent= answered=
+  [ -f "$trace" ] && read -r sent _ answered <"$trace"
+  [ "$sent" = "$request" ] || problem "$exe: sent $sent, expected $request"
+  [ "${answered:6:2}" = 00 ] || problem "$exe: the reader answered $answered"
+
+  xdotool key --window "$id" alt+F4
+  local n
+  for n in $(seq 40); do kill -0 "$program" 2>/dev/null || break; sleep 0.5; done
+  if kill -0 "$program" 2>/dev/null; then
+    problem "$exe: still running 20 s after Alt+F4"
+  else
+    wait "$program" || problem "$exe: exit status $?"
+  fi
+  program=
+}
+
+# keytool: Read of the chosen sector (01) with Key A FF FF FF FF FF FF.
+run_tool keytool "S50 Change Mirare KEY" AA000A20000103FFFFFFFFFFFF28BB 360,288
+# cardbench: the system commands page, then its button that reads the reader's address and
+# serial number.
+run_tool cardbench "2017.09" AA00018382BB 197,32 490,107
+exit $fail
