@@ -31,6 +31,9 @@ if [ "$bits" = 64 ]; then
   dlls="$dlls bin/function.dll" libs="$libs lib/function" headers="$headers function.h"
 fi
 for f in $dlls; do [ -f "$sdk/$f" ] || problem "no $f"; done
+# And no other DLL: the test builds' stand-ins for Windows' own (bin/standins/) stay behind.
+held=$(cd "$sdk" && find . -iname '*.dll' | sed 's|^\./||' | sort | xargs)
+[ "$held" = "$(printf '%s\n' $dlls | sort | xargs)" ] || problem "DLLs held: $held"
 for f in $headers; do [ -f "$sdk/include/readersdk/$f" ] || problem "no include/readersdk/$f"; done
 for base in $libs; do
   name=$(basename "$base") dir=$(dirname "$base")

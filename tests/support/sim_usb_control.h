@@ -2,10 +2,10 @@
 // reader behind it, and the answer text.
 #pragma once
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
+#include "tests/support/sim_control.h"
 
-#include <cstddef>
+#include <dlfcn.h>
+
 #include <string>
 
 namespace test_support {
@@ -14,17 +14,8 @@ namespace test_support {
 // or a refused command, fails the running test.
 inline std::string simUsbControl(void* library, const std::string& command)
 {
-    using Control = int (*)(const char*, char*, int);
-    auto run = library ? reinterpret_cast<Control>(dlsym(library, "simUsbControl")) : nullptr;
-    if (!run) {
-        ADD_FAILURE() << "no simulated usb library with simUsbControl is loaded";
-        return {};
-    }
-    std::string out(1 << 16, '\0');
-    int n = run(command.c_str(), out.data(), static_cast<int>(out.size()));
-    EXPECT_GE(n, 0) << command;
-    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return out;
+    auto run = library ? reinterpret_cast<SimControl>(dlsym(library, "simUsbControl")) : nullptr;
+    return simControl(run, "simulated usb library", command);
 }
 
 }  // namespace test_support
