@@ -45,4 +45,14 @@ if(TARGET cardbench AND TARGET keytool)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_tools_archive_test.sh ${CMAKE_BINARY_DIR}
       ${CMAKE_OBJDUMP} ${CMAKE_RC_COMPILER})
   set_tests_properties(windows_tools_archive PROPERTIES LABELS "examples;install;tools")
+
+  # Each program from the archive with the shipped usb.dll beside it, which finds the virtual
+  # reader through the stand-ins for Windows' setupapi.dll and hid.dll; screenshots go to
+  # screenshots/ of the build tree.
+  add_test(NAME windows_tools_run
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_tools_run_test.sh ${CMAKE_BINARY_DIR}
+      ${CMAKE_CROSSCOMPILING_EMULATOR} ${CMAKE_BINARY_DIR}/screenshots
+      $<TARGET_FILE:usb> $<TARGET_FILE:standin_setupapi> $<TARGET_FILE:standin_hid>)
+  set_tests_properties(windows_tools_run PROPERTIES LABELS "wine;examples;tools" SKIP_RETURN_CODE 77
+    ENVIRONMENT "WINEDLLOVERRIDES=setupapi,hid=n\\;mscoree,mshtml=")
 endif()

@@ -16,7 +16,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$wine" "$shots" "$@"
 fi
 "$wine" --version >/dev/null || exit  # 77 where 32-bit programs cannot run
-for tool in xdotool xwd xwdtopnm pnmtopng; do
+for tool in xdotool xwd xwdtopnm pnmtopng pamcut ppmhist; do
   command -v $tool >/dev/null || { echo "no $tool (scripts/setup installs it)"; exit 1; }
 done
 . "$source/tests/support/archive_checks.sh"
@@ -54,13 +54,21 @@ exchanges() {  # exchanges <trace> <count>
   return 1
 }
 
-# run_tool <program> <window title> <expected request> <click x,y>...: starts the program,
-# clicks each point of its window in turn (a point is relative to the window's client area:
-# the forms have a fixed layout), expects one exchange whose request is the one given and
-# whose reply reports success, saves the screenshot, then closes the program.
+# Dark pixels (text) in a box of the screenshot: an edit box's text must show. Under wine,
+# a prefix without Tahoma behind Windows' dialog font leaves every edit box blank.
+text_pixels() {  # text_pixels <ppm> <left> <top> <width> <height>
+  pamcut -left "$2" -top "$3" -width "$4" -height "$5" "$1" | ppmhist -noheader |
+    awk '$4 < 128 {n += $5} END {print n + 0}'
+}
+
+# run_tool <program> <window title> <expected request> <edit box x,y,w,h> <click x,y>...:
+# starts the program, clicks each point of its window in turn (points and boxes are relative
+# to the window's client area: the forms have a fixed layout), expects one exchange whose
+# request is the one given and whose reply reports success, saves the screenshot, checks that
+# the edit box's text shows in it, then closes the program.
 run_tool() {
-  local exe=$1 title=$2 request=$3 id point trace=$work/$1.trace
-  shift 3
+  local exe=$1 title=$2 request=$3 box=$4 id point trace=$work/$1.trace
+  shift 4
   echo "=== $exe"
   (cd "$tools" && READER_SIM_TRACE="Z:$trace" exec "$wine" "./$exe.exe") >"$work/$exe.out" 2>&1 &
   program=$!
@@ -77,8 +85,14 @@ run_tool() {
   done
   exchanges "$trace" 1 || problem "$exe: no exchange with the reader"
   sleep 1  # the outcome's lines painted
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$exe.png"
+  xwd -root -silent | xwdtopnm >"$work/$exe.ppm" 2>/dev/null
+  pnmtopng <"$work/$exe.ppm" >"$shots/$exe.png"
   echo "screenshot $shots/$exe.png"
+  local x y w h origin
+  IFS=, read -r x y w h <<<"$box"
+  origin=$(xdotool getwindowgeometry "$id" | awk '$1 == "Position:" {print $2}')
+  [ "$(text_pixels "$work/$exe.ppm" $((${origin%,*} + x)) $((${origin#*,} + y)) "$w" "$h")" -gt 10 ] ||
+    problem "$exe: the edit box at $box shows no text"
   cat "$trace" 2>/dev/null
   [ "$(lines "$trace")" = 1 ] || problem "$exe: not exactly one exchange"
   # "<request> -> <reply>": the request asked for, answered with status 00.
@@ -99,8 +113,9 @@ run_tool() {
 }
 
 # keytool: Read of the chosen sector (01) with Key A FF FF FF FF FF FF.
-run_tool keytool "S50 Change Mirare KEY" AA000A20000103FFFFFFFFFFFF28BB 360,288
+# Its edit box: the present access bytes, "FF 07 80 69".
+run_tool keytool "S50 Change Mirare KEY" AA000A20000103FFFFFFFFFFFF28BB 262,88,100,12 360,288
 # cardbench: the system commands page, then its button that reads the reader's address and
-# serial number.
-run_tool cardbench "2017.09" AA00018382BB 197,32 490,107
+# serial number. Its edit box: the new address, "00".
+run_tool cardbench "2017.09" AA00018382BB 146,127,40,11 197,32 490,107
 exit $fail
