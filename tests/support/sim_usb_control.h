@@ -2,7 +2,6 @@
 // reader behind it, and the answer text.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -10,12 +9,12 @@
 
 namespace test_support {
 
-// `library`: a dlopen handle of the simulated usb library. A missing library or entry point,
-// or a refused command, fails the running test.
-inline std::string simUsbControl(void* library, const std::string& command)
+// `procedure`: the library's simUsbControl (cdecl on every platform) as dlsym or
+// GetProcAddress found it. A missing entry point, or a refused command, fails the running test.
+inline std::string simUsbControlAt(void* procedure, const std::string& command)
 {
     using Control = int (*)(const char*, char*, int);
-    auto run = library ? reinterpret_cast<Control>(dlsym(library, "simUsbControl")) : nullptr;
+    auto run = reinterpret_cast<Control>(procedure);
     if (!run) {
         ADD_FAILURE() << "no simulated usb library with simUsbControl is loaded";
         return {};

@@ -1,8 +1,6 @@
 // Reading a saved RTF file back through Debian's unrtf, as a user's RTF reader would.
 #pragma once
 
-#include "tests/support/commands.h"
-
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -31,10 +29,9 @@ inline QString decodeEntities(const QString& html)
     return text;
 }
 
-inline QString rtfAsHtml(const QString& path)
-{
-    return QString::fromUtf8(test_support::runCommand("unrtf --html '" + path.toStdString() + "' 2>/dev/null"));
-}
+// What `unrtf --html` makes of the file. unrtf is a Linux program: under wine the suite's
+// runner reads the file with it (rtf_as_html_win32.cpp).
+QString rtfAsHtml(const QString& path);
 
 // The text of the document's body: unrtf --html keeps \uN characters as numeric entities,
 // which are turned back into characters here; tags and the head are dropped.

@@ -1,0 +1,12 @@
+#include "rtf_read_back.h"
+
+#include "tests/support/commands.h"
+
+namespace tools_test {
+
+QString rtfAsHtml(const QString& path)
+{
+    return QString::fromUtf8(test_support::runCommand("unrtf --html '" + path.toStdString() + "' 2>/dev/null"));
+}
+
+}  // namespace tools_test
