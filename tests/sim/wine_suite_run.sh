@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs a desk tool suite under wine with what it needs from the Linux side; CTest starts it as
-# the suite's emulator:
+# Runs a suite that loads the simulated usb.dll under wine, with what it needs from the Linux
+# side; CTest starts it as the suite's emulator (sim_usb_add_test, tests/sim/CMakeLists.txt):
 #   wine_suite_run.sh <pty-pair> <wine runner> <suite.exe> [arguments]
 # - the reader's serial line: pty-pair's two ptys as two COM ports of the prefix, named in
-#   READER_SIM_COM_PORTS for usb.dll (the reader's end first, the workbench's second);
-# - unrtf, a Linux program: each <n>.rtf the suite puts in READER_TEST_UNRTF_DROP comes back
-#   as <n>.html, unrtf's HTML of it;
+#   READER_SIM_COM_PORTS for usb.dll (the reader's end first, the program's second);
+# - unrtf, a Linux program (the desk tools' saved logs): each <n>.rtf the suite puts in
+#   READER_TEST_UNRTF_DROP comes back as <n>.html, unrtf's HTML of it;
 # - the folders of WINE_DLL_DIRS (':' between them; the Qt DLLs and their runtime) on the
 #   suite's PATH.
 # Exits with the suite's status; 77 where wine cannot run it or no pty-pair was built.

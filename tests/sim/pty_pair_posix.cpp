@@ -1,7 +1,7 @@
 // Two pseudo-terminals joined like a null-modem cable: what is written to one's slave side is
 // read from the other's. Under wine, a COM port on each slave gives the virtual reader in
-// usb.dll and the workbench the two ends of a serial line (wine_suite_run.sh). Prints the two
-// slave paths, one a line, then carries bytes both ways until it is stopped.
+// usb.dll and the program under test the two ends of a serial line (wine_suite_run.sh).
+// Prints the two slave paths, one a line, then carries bytes both ways until it is stopped.
 #include <pty.h>
 
 #include <cerrno>
