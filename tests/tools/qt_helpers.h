@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPalette>
+#include <QRect>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -31,6 +33,10 @@ W* findControl(const QObject& root, const char* name)
 // A real mouse click near the control's left edge (on a check box's or radio's indicator).
 // A control on a page that is not shown is clicked as the program clicks it.
 void clickControl(QAbstractButton& control);
+
+// The pixels of the picture of the widget's `area` nearer the palette's `ink` colour than its
+// `paper` colour: some for a text that shows, none for one its font leaves blank.
+int inkPixels(QWidget& widget, const QRect& area, QPalette::ColorRole ink, QPalette::ColorRole paper);
 
 // Runs `action` on the next modal dialog once it is up, from the dialog's own event loop, for
 // as long as the returned watcher lives.
