@@ -61,3 +61,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME readersdk-${PROJECT_VERSION}-win${bits})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Contactless card reader SDK for Windows (${bits}-bit)")
 include(CPack)
+
+if(TARGET cardbench AND TARGET keytool)
+  include(windows_tools.cmake)
+endif()

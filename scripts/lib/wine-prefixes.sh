@@ -12,15 +12,22 @@ else
   wine32_missing=${why:-32-bit wine cannot start here}
 fi
 
+# Tahoma, which stands behind Windows' dialog font ("MS Shell Dlg") on every Windows, in the
+# prefix's font folder: without it Qt's Windows platform falls back on a font in which edit
+# boxes show no text. Wine does not load its own copy (Debian's fonts-wine) by itself.
+windows_fonts() {  # windows_fonts <prefix>
+  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$1/drive_c/windows/Fonts/"
+}
+
 # A prefix is ready once its wineboot has completed; one left half-built by an interrupted
 # run is made anew. Returns non-zero when it cannot be made.
 prepare_prefix() {  # prepare_prefix <runner> <prefix> <what>
   local runner=$1 prefix=$2
-  [ -f "$prefix/.wineboot-complete" ] && return 0
+  [ -f "$prefix/.wineboot-complete" ] && { windows_fonts "$prefix"; return; }
   echo "== creating the $3"
   rm -rf "$prefix"
   if "$runner" wineboot --init >/dev/null 2>&1 && WINEPREFIX=$prefix /usr/lib/wine/wineserver -w &&
-    [ -f "$prefix/system.reg" ]; then
+    [ -f "$prefix/system.reg" ] && windows_fonts "$prefix"; then
     touch "$prefix/.wineboot-complete"
   else
     echo "== creating the $3 FAILED"

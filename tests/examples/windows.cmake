@@ -31,3 +31,12 @@ add_test(NAME windows_archive
 # It registers the same COM class as the COM tests.
 set_tests_properties(windows_archive PROPERTIES LABELS "wine;examples;install" SKIP_RETURN_CODE 77
   RESOURCE_LOCK com_registration)
+
+# The desk tools' archive (32-bit only): what it holds and the import table of every program
+# and DLL in it.
+if(TARGET cardbench AND TARGET keytool)
+  add_test(NAME windows_tools_archive
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_tools_archive_test.sh ${CMAKE_BINARY_DIR}
+      ${CMAKE_OBJDUMP} ${CMAKE_RC_COMPILER})
+  set_tests_properties(windows_tools_archive PROPERTIES LABELS "examples;install;tools")
+endif()

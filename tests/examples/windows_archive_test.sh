@@ -14,20 +14,14 @@ build=$1 bits=$2 wine=$3 examples=$4 run=$5 reader_sim=$6 script_client=$7 scrip
 clang=${10} lld_link=${11} llvm_dlltool=${12}
 source=$(cd "$(dirname "$0")/../.." && pwd)
 . "$source/tests/support/def_exports.sh"
+. "$source/tests/support/archive_checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
 problem() { echo "** $*"; fail=1; }
 if [ "$bits" = 32 ]; then triple=i686-w64-mingw32; else triple=x86_64-w64-mingw32; fi
 
-(cd "$work" && cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$work/pack" >"$work/cpack.log" 2>&1) ||
-  { cat "$work/cpack.log"; exit 1; }
-archive=$(find "$work/pack" -maxdepth 1 -name "readersdk-*-win$bits.zip")
-[ -n "$archive" ] || { ls "$work/pack"; echo "** no readersdk-<version>-win$bits.zip"; exit 1; }
-echo "archive $(basename "$archive"), $(stat -c %s "$archive") bytes"
-mkdir "$work/unpacked"
-(cd "$work/unpacked" && cmake -E tar xf "$archive") || { echo "** cannot unpack"; exit 1; }
-sdk=$work/unpacked/$(basename "$archive" .zip)
+sdk=$(unpack_archive "$build/CPackConfig.cmake" "readersdk-*-win$bits.zip" "$work") || exit 1
 
 # What it holds.
 dlls="bin/serial/tavi.dll bin/usb/tavi.dll bin/usb.dll"
@@ -42,15 +36,10 @@ for base in $libs; do
   name=$(basename "$base") dir=$(dirname "$base")
   for f in "$base.def" "$dir/lib$name.dll.a" "$base.lib"; do [ -f "$sdk/$f" ] || problem "no $f"; done
 done
-[ "$(grep -c $'\r$' "$sdk/README.txt")" = "$(wc -l <"$sdk/README.txt")" ] || problem "README.txt: not CR LF throughout"
+crlf_throughout "$sdk/README.txt" || problem "README.txt: not CR LF throughout"
 
-# No file names the source or build folder: as a path, nor as GNU dlltool spells one in
-# member names (/work/a-b as _work_a_b).
-for folder in "$source" "$build"; do
-  for text in "$folder" "$(tr -c 'A-Za-z0-9\n' _ <<<"$folder")"; do
-    leaks=$(grep -rlaF "$text" "$sdk") && problem "$text in" ${leaks//$sdk\//}
-  done
-done
+# No file names the source or build folder.
+no_folder_leaks "$sdk" "$source" "$build" || fail=1
 
 # Clients built as Microsoft's tools build them: clang for the MSVC target against the
 # unpacked headers only, lld-link with its default checks (on 32-bit: safe exception

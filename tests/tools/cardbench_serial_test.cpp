@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace tools_test;
@@ -234,16 +236,20 @@ TEST_F(SerialSide, PortButtonsAndChoices)
     EXPECT_TRUE(open->isEnabled());
     EXPECT_FALSE(close->isEnabled());
 
-    // A port that does not exist: the error box captioned "RFID", the buttons as they were.
+    // A port that does not exist: the system's reason in the error box captioned "RFID", the
+    // buttons as they were.
     auto* ports = find<QComboBox>("ComboBox1");
     ports->addItem("/nonexistent/ttyNONE");
     QString caption;
-    whenModal([&caption](QWidget* box) {
+    QString reason;
+    whenModal([&caption, &reason](QWidget* box) {
         caption = box->windowTitle();
+        if (auto* message = qobject_cast<QMessageBox*>(box)) reason = message->text();
         box->close();
     });
     emit ports->activated(0);
     EXPECT_EQ(caption, "RFID");
+    EXPECT_EQ(reason, QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_TRUE(open->isEnabled());
     EXPECT_FALSE(close->isEnabled());
 
@@ -259,6 +265,51 @@ TEST_F(SerialSide, PortButtonsAndChoices)
     EXPECT_EQ(linesWithin(3), report("检测到ISO 15693卡", "卡的ID号码为： 0102030405060708"));
     close->click();
     EXPECT_TRUE(open->isEnabled());
+}
+
+// The port is read on a thread of its own and its bytes handed to the window by events: bytes
+// already handed over when the port closes are not delivered after the close, not even to the
+// port opened again at once.
+TEST_F(SerialSide, NoBytesOfAClosedOpeningAreDelivered)
+{
+    openLine();
+    click("RadioButton4");
+    auto* open = find<QAbstractButton>("Button1");
+    auto* close = find<QAbstractButton>("Button2");
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "opened again" : "closed");
+        if (open->isEnabled()) open->click();
+        simControl("serial send 02 01");
+        // No events are handled meanwhile: the bytes are read and wait to be delivered.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        close->click();
+        if (reopen) open->click();
+        EXPECT_EQ(linesWithin(1, 300), QStringList());
+    }
+    simControl("serial send A1 B2");
+    EXPECT_EQ(linesWithin(1), QStringList({" A1 B2"}));
+}
+
+// One receive event carries at most 2048 bytes; a longer burst comes in several, in order.
+TEST_F(SerialSide, ALongBurstComesInEventsOfAtMost2048Bytes)
+{
+    openLine();
+    click("RadioButton4");
+    std::string hex;
+    QString expected;
+    for (int n = 0; n < 3000; ++n) {
+        const auto byte = std::uint8_t(n * 7);
+        reader::appendHex(hex, byte);
+        expected += QLatin1Char(' ') + QString::fromStdString(hex.substr(hex.size() - 2));
+    }
+    simControl("serial send " + hex);
+    QStringList events;
+    QElapsedTimer clock;
+    clock.start();
+    while (events.join(QString()).size() < expected.size() && clock.elapsed() < 5000) events += linesWithin(1, 100);
+    EXPECT_GE(events.size(), 2);
+    for (const QString& event : events) EXPECT_LE(event.size(), 2048 * 3);
+    EXPECT_EQ(events.join(QString()), expected);
 }
 
 TEST_F(SerialSide, RawFrameAreaSendsLoadsSavesAndClears)

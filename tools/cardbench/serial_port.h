@@ -8,8 +8,8 @@
 #include <QStringList>
 
 #include <optional>
-
-class QSerialPort;
+#include <stop_token>
+#include <thread>
 
 namespace cardbench {
 
@@ -17,6 +17,7 @@ class SerialPortComponent : public QObject {
     Q_OBJECT
 public:
     explicit SerialPortComponent(QObject* parent = nullptr);
+    ~SerialPortComponent() override;
 
     // CommName: the port as the system names it.
     void setCommName(const QString& name) { commName_ = name; }
@@ -26,15 +27,15 @@ public:
 
     // Opens the port; the system's reason when it cannot be opened.
     std::optional<QString> open();
-    // Closes the port; nothing happens when it is not open.
+    // Closes the port; nothing happens when it is not open. No bytes are delivered after it.
     void close();
-    bool isOpen() const;
+    bool isOpen() const { return handle_ != 0; }
 
     // The form's name for a port chosen from the port list ("\\.\" + name on Windows).
     static QString systemPortName(const QString& chosen);
     // The port before any is chosen (COM1 on Windows, the first serial port elsewhere).
     static QString defaultPortName();
-    // GetCom: the ports that can be opened now, named as the system names them.
+    // GetCom: the ports that can be opened now, named as the port list shows them.
     static QStringList openablePorts();
 
 signals:
@@ -42,11 +43,18 @@ signals:
     void receiveData(const QByteArray& bytes);
 
 private:
-    void readArrived();
+    // The names GetCom tries, as the port list shows them.
+    static QStringList candidatePorts();
+    // The reading thread's loop: what arrives goes to the GUI thread, tagged with its opening.
+    void readUntilStopped(std::stop_token stop, int handle, unsigned opening);
+    void deliver(unsigned opening, const QByteArray& bytes);
 
-    QSerialPort* port_;
     QString commName_;
     int baudRate_ = 9600;
+    int handle_ = 0;  // 0 while closed
+    // Counts the openings, so that bytes read before a close are not delivered after it.
+    unsigned opening_ = 0;
+    std::jthread reader_;
 };
 
 }  // namespace cardbench

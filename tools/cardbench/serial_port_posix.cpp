@@ -1,22 +1,38 @@
 #include "tools/cardbench/serial_port.h"
 
-#include <QSerialPort>
-#include <QSerialPortInfo>
+#include <QDir>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace cardbench {
 
-QString SerialPortComponent::systemPortName(const QString& chosen) { return chosen; }
+// A bare name is a device in /dev; a path is taken as it is.
+QString SerialPortComponent::systemPortName(const QString& chosen)
+{
+    for (const char* pathStart : {"/", "./", "../"}) {
+        if (chosen.startsWith(QLatin1String(pathStart))) return chosen;
+    }
+    return QStringLiteral("/dev/") + chosen;
+}
 
-QString SerialPortComponent::defaultPortName() { return QStringLiteral("ttyS0"); }
+QString SerialPortComponent::defaultPortName() { return QStringLiteral("/dev/ttyS0"); }
 
-QStringList SerialPortComponent::openablePorts()
+// The serial ports of the board, of USB adapters and of USB modems, each kind by number.
+QStringList SerialPortComponent::candidatePorts()
 {
     QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        QSerialPort probe(info);
-        if (!probe.open(QIODevice::ReadWrite)) continue;
-        probe.close();
-        names << info.portName();
+    const QDir devices(QStringLiteral("/dev"));
+    for (const QString kind : {"ttyS", "ttyUSB", "ttyACM"}) {
+        std::vector<std::pair<int, QString>> numbered;
+        for (const QString& entry : devices.entryList({kind + QLatin1Char('*')}, QDir::System)) {
+            bool isNumber = false;
+            const int number = entry.mid(kind.size()).toInt(&isNumber);
+            if (isNumber) numbered.emplace_back(number, entry);
+        }
+        std::sort(numbered.begin(), numbered.end());
+        for (const auto& [number, name] : numbered) names << name;
     }
     return names;
 }

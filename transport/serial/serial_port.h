@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace reader::transport::serial_port {
 
@@ -19,6 +20,12 @@ struct OpenResult {
 OpenResult open(const char* name, int baud);
 // Drops pending input and closes the handle; failures are not reported.
 void close(int handle);
+// Whether the port opens now for reading and writing; it is closed again untouched.
+bool canOpen(const char* name);
+// The system's text (UTF-8) for an OpenResult's systemError.
+std::string errorText(long systemError);
+// Raises DTR and RTS; a port without modem lines (a pty) is no failure.
+void raiseControlLines(int handle);
 
 void purgeTransmit(int handle);
 void purgeReceive(int handle);

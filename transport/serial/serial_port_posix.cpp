@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -90,6 +91,25 @@ void close(int handle)
     ::tcflush(handle, TCIFLUSH);
     ::ioctl(handle, TIOCNXCL);
     ::close(handle);
+}
+
+bool canOpen(const char* name)
+{
+    const int fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::string errorText(long systemError)
+{
+    return std::generic_category().message(static_cast<int>(systemError));
+}
+
+void raiseControlLines(int handle)
+{
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    if (isPort(handle)) ::ioctl(handle, TIOCMBIS, &lines);
 }
 
 void purgeTransmit(int handle)

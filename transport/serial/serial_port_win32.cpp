@@ -64,6 +64,39 @@ void close(int handle)
     ::CloseHandle(toHandle(handle));
 }
 
+bool canOpen(const char* name)
+{
+    HANDLE h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(h);
+    return true;
+}
+
+std::string errorText(long systemError)
+{
+    wchar_t* wide = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(systemError), 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
+    std::string text;
+    if (length > 0) {
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        text.resize(static_cast<std::size_t>(size > 0 ? size : 0));
+        if (size > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text.data(), size, nullptr, nullptr);
+    }
+    if (wide) ::LocalFree(wide);
+    // The system's texts end with a line break.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) text = "Error " + std::to_string(systemError);
+    return text;
+}
+
+void raiseControlLines(int handle)
+{
+    ::EscapeCommFunction(toHandle(handle), SETDTR);
+    ::EscapeCommFunction(toHandle(handle), SETRTS);
+}
+
 void purgeTransmit(int handle) { ::PurgeComm(toHandle(handle), PURGE_TXCLEAR); }
 void purgeReceive(int handle) { ::PurgeComm(toHandle(handle), PURGE_RXCLEAR); }
 
