@@ -1,6 +1,8 @@
 // Reading a saved RTF file back through Debian's unrtf, as a user's RTF reader would.
 #pragma once
 
+#include "test_platform.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -28,10 +30,6 @@ inline QString decodeEntities(const QString& html)
     text += html.mid(last);
     return text;
 }
-
-// What `unrtf --html` makes of the file. unrtf is a Linux program: under wine the suite's
-// runner reads the file with it (rtf_as_html_win32.cpp).
-QString rtfAsHtml(const QString& path);
 
 // The text of the document's body: unrtf --html keeps \uN characters as numeric entities,
 // which are turned back into characters here; tags and the head are dropped.

@@ -1,4 +1,4 @@
-#include "rtf_read_back.h"
+#include "test_platform.h"
 
 #include "tests/support/commands.h"
 
@@ -8,5 +8,7 @@ QString rtfAsHtml(const QString& path)
 {
     return QString::fromUtf8(test_support::runCommand("unrtf --html '" + path.toStdString() + "' 2>/dev/null"));
 }
+
+QString fullDiskFile() { return QStringLiteral("/dev/full"); }
 
 }  // namespace tools_test

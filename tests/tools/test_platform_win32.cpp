@@ -1,6 +1,5 @@
-// unrtf runs outside wine: the suite's runner (wine_suite_run.sh) turns each <n>.rtf put in
-// the folder READER_TEST_UNRTF_DROP names into <n>.html, unrtf's HTML of it.
-#include "rtf_read_back.h"
+// The tools' suites run under wine here.
+#include "test_platform.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,6 +10,8 @@
 
 namespace tools_test {
 
+// unrtf runs outside wine: the suite's runner (tests/sim/wine_suite_run.sh) turns each <n>.rtf
+// put in the folder READER_TEST_UNRTF_DROP names into <n>.html, unrtf's HTML of it.
 QString rtfAsHtml(const QString& path)
 {
     const QString drop = qEnvironmentVariable("READER_TEST_UNRTF_DROP");
@@ -37,5 +38,8 @@ QString rtfAsHtml(const QString& path)
     html.remove();
     return text;
 }
+
+// Windows has no such file; wine's drive Z: reaches the Linux one.
+QString fullDiskFile() { return QStringLiteral("Z:/dev/full"); }
 
 }  // namespace tools_test
