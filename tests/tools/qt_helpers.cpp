@@ -61,7 +61,10 @@ void whenModal(std::function<void(QWidget*)> action)
 
 int runSuite(int argc, char** argv, const QString& applicationName)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless READER_TEST_PLATFORM names another: the windows platform under wine
+    // with a display draws with the prefix's own fonts.
+    const QByteArray platform = qgetenv("READER_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationName);
     ::testing::InitGoogleTest(&argc, argv);

@@ -45,7 +45,8 @@ std::unique_ptr<QTimer> whenModalOpens(std::function<void(QWidget*)> action);
 // The same, watching for the next two seconds without a watcher to keep.
 void whenModal(std::function<void(QWidget*)> action);
 
-// Qt's offscreen platform, the application and GoogleTest: the suites' main().
+// Qt's offscreen platform (or READER_TEST_PLATFORM's), the application and GoogleTest: the
+// suites' main().
 int runSuite(int argc, char** argv, const QString& applicationName);
 
 }  // namespace tools_test
