@@ -15,8 +15,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t frameStart = 0x02;
-constexpr auto incompleteFrameLimit = std::chrono::milliseconds(500);
 constexpr int pollPeriodMs = 20;
 
 std::runtime_error systemError(const char* what)
@@ -26,7 +24,7 @@ std::runtime_error systemError(const char* what)
 
 }  // namespace
 
-PtyPeer::PtyPeer(VirtualReader& reader) : reader_(reader)
+PtyPeer::PtyPeer(VirtualReader& reader) : LinePeer(reader)
 {
     char name[256] = {};
     termios raw{};
@@ -44,7 +42,7 @@ PtyPeer::PtyPeer(VirtualReader& reader) : reader_(reader)
         throw error;
     }
     try {
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] { serve(stop_); });
     } catch (...) {
         closeAll();
         throw;
@@ -95,66 +93,13 @@ bool PtyPeer::writeAll(std::span<const std::uint8_t> bytes)
     return true;
 }
 
-void PtyPeer::send(const Reply& reply)
+std::size_t PtyPeer::readSome(std::span<std::uint8_t> out, std::chrono::milliseconds wait)
 {
-    if (reply.bytes.empty() || !sleepFor(reply.delay)) return;
-    std::span<const std::uint8_t> rest(reply.bytes);
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point lastWrite;
-    long long longestUs = 0;
-    for (std::size_t i = 0; i < reply.pieces.size() && !rest.empty(); ++i) {
-        if (i > 0 && !sleepFor(reply.gap)) return;
-        std::size_t n = std::min(reply.pieces[i], rest.size());
-        const Clock::time_point now = Clock::now();
-        if (i > 0) longestUs = std::max<long long>(longestUs, std::chrono::duration_cast<std::chrono::microseconds>(now - lastWrite).count());
-        if (!writeAll(rest.first(n))) return;
-        lastWrite = Clock::now();
-        rest = rest.subspan(n);
-    }
-    if (!reply.pieces.empty()) longestGapUs_ = longestUs;
-    writeAll(rest);
-}
-
-void PtyPeer::run()
-{
-    Bytes pending;
-    auto frameBegan = std::chrono::steady_clock::now();
-    while (!stop_) {
-        for (const Bytes& report : reader_.takeReports()) writeAll(report);
-
-        pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        poll(p, 2, pollPeriodMs);
-        if (stop_) break;
-        if (p[0].revents & POLLIN) {
-            std::uint8_t buffer[512];
-            ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n > 0) {
-                if (pending.empty()) frameBegan = std::chrono::steady_clock::now();
-                pending.insert(pending.end(), buffer, buffer + n);
-            }
-        }
-
-        for (;;) {
-            auto start = std::find(pending.begin(), pending.end(), frameStart);
-            if (start != pending.begin()) {
-                pending.erase(pending.begin(), start);
-                frameBegan = std::chrono::steady_clock::now();
-            }
-            if (pending.size() < 3) break;
-            std::size_t size = pending[2] + 5u;
-            if (pending.size() < size) {
-                if (std::chrono::steady_clock::now() - frameBegan > incompleteFrameLimit) {
-                    pending.erase(pending.begin());  // resynchronise on the next start byte
-                    continue;
-                }
-                break;
-            }
-            Bytes frame(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(size));
-            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(size));
-            frameBegan = std::chrono::steady_clock::now();
-            send(reader_.exchange(frame));
-        }
-    }
+    pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    poll(p, 2, static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT_MAX)));
+    if (stop_ || !(p[0].revents & POLLIN)) return 0;
+    ssize_t n = read(master_, out.data(), out.size());
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 }  // namespace sim

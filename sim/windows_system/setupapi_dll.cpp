@@ -95,6 +95,48 @@ extern "C" HDEVINFO WINAPI SetupDiGetClassDevsA(const GUID* classGuid, PCSTR enu
     return ok ? made : INVALID_HANDLE_VALUE;
 }
 
+// Windows' own DLLs ask for devices of their own when a program has windows: user32 lists
+// the monitors for the display configuration that Qt's Windows platform asks for, gdi32 looks
+// up display adapters. Their lists are empty and no device is found, as on a machine without
+// such devices, so that a program with windows runs over the stand-ins.
+namespace {
+
+HDEVINFO emptyList()
+{
+    HDEVINFO made = INVALID_HANDLE_VALUE;
+    BOOL ok = setupCall([&]() -> DWORD {
+        auto list = std::make_unique<DeviceInfoList>();
+        std::lock_guard lock(lists().mutex);
+        lists().live.insert(list.get());
+        made = list.release();
+        return 0;
+    });
+    return ok ? made : INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+extern "C" HDEVINFO WINAPI SetupDiGetClassDevsW(const GUID*, PCWSTR, HWND, DWORD) { return emptyList(); }
+
+extern "C" HDEVINFO WINAPI SetupDiCreateDeviceInfoList(const GUID*, HWND) { return emptyList(); }
+
+// The lists hold interfaces only, no device records.
+extern "C" BOOL WINAPI SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD, PSP_DEVINFO_DATA)
+{
+    return setupCall([&]() -> DWORD { return listOf(handle) ? ERROR_NO_MORE_ITEMS : ERROR_INVALID_HANDLE; });
+}
+
+extern "C" BOOL WINAPI SetupDiOpenDeviceInfoW(HDEVINFO handle, PCWSTR, HWND, DWORD, PSP_DEVINFO_DATA)
+{
+    return setupCall([&]() -> DWORD { return listOf(handle) ? ERROR_NO_SUCH_DEVINST : ERROR_INVALID_HANDLE; });
+}
+
+extern "C" BOOL WINAPI SetupDiGetDevicePropertyW(HDEVINFO, PSP_DEVINFO_DATA, const DEVPROPKEY*, DEVPROPTYPE*, PBYTE,
+                                                 DWORD, PDWORD, DWORD)
+{
+    return setupCall([]() -> DWORD { return ERROR_NO_SUCH_DEVINST; });
+}
+
 extern "C" BOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO handle, PSP_DEVINFO_DATA device, const GUID* classGuid,
                                                    DWORD index, PSP_DEVICE_INTERFACE_DATA data)
 {

@@ -5,16 +5,10 @@
 set(reader_sim ${READER_LINUX_BUILD_DIR}/bin/reader-sim)
 math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
 
-# usb.dll with the virtual reader as its HID bus (its systemHidBus comes first).
-usb_add_library(sim_usb_dll LINK_FIRST sim_system_hid_bus)
-set_target_properties(sim_usb_dll PROPERTIES
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/sim
-  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/sim)
-
 add_test(NAME example_tavi_serial COMMAND ${run} serial $<TARGET_FILE:tavi_serial_example> ${reader_sim}
   $<TARGET_FILE:tavi>)
 add_test(NAME example_tavi_usb COMMAND ${run} usb $<TARGET_FILE:tavi_usb_example>
-  $<TARGET_FILE:tavi_usb> $<TARGET_FILE:sim_usb_dll>)
+  $<TARGET_FILE:tavi_usb> $<TARGET_FILE:sim_usb>)
 set(tests example_tavi_serial example_tavi_usb)
 if(TARGET function_sim_library)
   add_test(NAME example_function COMMAND ${run} function $<TARGET_FILE:function_example>

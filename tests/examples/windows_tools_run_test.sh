@@ -16,7 +16,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$wine" "$shots" "$@"
 fi
 "$wine" --version >/dev/null || exit  # 77 where 32-bit programs cannot run
-for tool in xdotool xwd xwdtopnm pnmtopng pamcut ppmhist; do
+for tool in xdotool xwd xwdtopnm pnmtopng pamcut pnmdepth ppmhist; do
   command -v $tool >/dev/null || { echo "no $tool (scripts/setup installs it)"; exit 1; }
 done
 . "$source/tests/support/archive_checks.sh"
@@ -57,7 +57,7 @@ exchanges() {  # exchanges <trace> <count>
 # Dark pixels (text) in a box of the screenshot: an edit box's text must show. Under wine,
 # a prefix without Tahoma behind Windows' dialog font leaves every edit box blank.
 text_pixels() {  # text_pixels <ppm> <left> <top> <width> <height>
-  pamcut -left "$2" -top "$3" -width "$4" -height "$5" "$1" | ppmhist -noheader |
+  pamcut -left "$2" -top "$3" -width "$4" -height "$5" "$1" | pnmdepth 255 | ppmhist -noheader |
     awk '$4 < 128 {n += $5} END {print n + 0}'
 }
 
@@ -91,8 +91,9 @@ run_tool() {
   local x y w h origin
   IFS=, read -r x y w h <<<"$box"
   origin=$(xdotool getwindowgeometry "$id" | awk '$1 == "Position:" {print $2}')
-  [ "$(text_pixels "$work/$exe.ppm" $((${origin%,*} + x)) $((${origin#*,} + y)) "$w" "$h")" -gt 10 ] ||
-    problem "$exe: the edit box at $box shows no text"
+  local ink
+  ink=$(text_pixels "$work/$exe.ppm" $((${origin%,*} + x)) $((${origin#*,} + y)) "$w" "$h")
+  [ "$ink" -gt 10 ] || problem "$exe: the edit box at $box shows no text ($ink dark pixels, window at $origin)"
   cat "$trace" 2>/dev/null
   [ "$(lines "$trace")" = 1 ] || problem "$exe: not exactly one exchange"
   # "<request> -> <reply>": the request asked for, answered with status 00.
@@ -115,7 +116,8 @@ run_tool() {
 # keytool: Read of the chosen sector (01) with Key A FF FF FF FF FF FF.
 # Its edit box: the present access bytes, "FF 07 80 69".
 run_tool keytool "S50 Change Mirare KEY" AA000A20000103FFFFFFFFFFFF28BB 262,88,100,12 360,288
-# cardbench: the system commands page, then its button that reads the reader's address and
-# serial number. Its edit box: the new address, "00".
-run_tool cardbench "2017.09" AA00018382BB 146,127,40,11 197,32 490,107
+# cardbench: the S50/S70 page, then its button that reads four blocks from block 10 with the
+# transport key.
+# Its edit box: the key.
+run_tool cardbench "2017.09" AA000A20000410FFFFFFFFFFFF3EBB 396,81,80,10 329,32 74,65
 exit $fail

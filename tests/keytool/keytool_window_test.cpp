@@ -88,6 +88,22 @@ TEST_F(KeytoolWindow, ShowsTheFormsControlsWithTheirDefaults)
         << panels[3].toStdString();
 }
 
+
+// The fields' texts show: a field whose font draws nothing (a missing font behind the
+// family asked for) leaves the key boxes blank while their texts are right.
+TEST_F(KeytoolWindow, FieldTextsShowInTheTextColour)
+{
+    for (const char* name : {"miyao", "keya", "wkeyb"}) {
+        QLineEdit* field = widget<QComboBox>(name)->lineEdit();
+        ASSERT_TRUE(field) << name;
+        const QRect inside = field->rect().adjusted(3, 3, -3, -3);
+        EXPECT_GE(tools_test::inkPixels(*field, inside, QPalette::Text, QPalette::Base), 10) << name;
+        const QString text = field->text();
+        field->clear();
+        EXPECT_EQ(tools_test::inkPixels(*field, inside, QPalette::Text, QPalette::Base), 0) << name << " (empty)";
+        field->setText(text);
+    }
+}
 TEST_F(KeytoolWindow, ResultPanelBlinksFromStartUp)
 {
     EXPECT_TRUE(panelBlinking());

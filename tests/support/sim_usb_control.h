@@ -4,18 +4,15 @@
 
 #include "tests/support/sim_control.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 namespace test_support {
 
-// `library`: a dlopen handle of the simulated usb library. A missing library or entry point,
-// or a refused command, fails the running test.
-inline std::string simUsbControl(void* library, const std::string& command)
+// `procedure`: the library's simUsbControl (cdecl on every platform) as dlsym or
+// GetProcAddress found it. A missing entry point, or a refused command, fails the running test.
+inline std::string simUsbControlAt(void* procedure, const std::string& command)
 {
-    auto run = library ? reinterpret_cast<SimControl>(dlsym(library, "simUsbControl")) : nullptr;
-    return simControl(run, "simulated usb library", command);
+    return simControl(reinterpret_cast<SimControl>(procedure), "simulated usb library", command);
 }
 
 }  // namespace test_support

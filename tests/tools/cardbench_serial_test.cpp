@@ -2,10 +2,12 @@
 // port opened from the hidden panel, card reports in auto-detect mode (whole, split, after
 // stray bytes), the mode radios, and the raw-frame area.
 #include "cardbench_fixture.h"
+#include "test_platform.h"
 
 #include "tools/cardbench/card_report.h"
 
 #include "protocol/hex_text.h"
+#include "transport/serial/serial_port.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,9 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 using namespace tools_test;
@@ -249,7 +249,10 @@ TEST_F(SerialSide, PortButtonsAndChoices)
     });
     emit ports->activated(0);
     EXPECT_EQ(caption, "RFID");
-    EXPECT_EQ(reason, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    const auto missing = reader::transport::serial_port::open("/nonexistent/ttyNONE", 9600);
+    ASSERT_EQ(missing.handle, 0);
+    EXPECT_EQ(reason, QString::fromStdString(reader::transport::serial_port::errorText(missing.systemError)));
+    EXPECT_FALSE(reason.isEmpty());
     EXPECT_TRUE(open->isEnabled());
     EXPECT_FALSE(close->isEnabled());
 
@@ -379,7 +382,7 @@ TEST_F(SerialSide, RawFrameSaveThatFailsShowsTheErrorBox)
     auto* memo = find<QPlainTextEdit>("Memo1");
     QTemporaryDir dir;
     // A file that cannot be created, and one that opens but cannot take the bytes (a full disk).
-    for (const QString& path : {dir.filePath("no-such-folder/frame.txt"), QStringLiteral("/dev/full")}) {
+    for (const QString& path : {dir.filePath("no-such-folder/frame.txt"), fullDiskFile()}) {
         QString caption;
         whenModal([path, &caption](QWidget* dialog) {
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);

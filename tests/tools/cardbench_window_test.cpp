@@ -122,9 +122,11 @@ TEST_F(CardbenchTest, LogPopupMenuEditsAndSavesTheLogAsRtf)
     });
     action("MenuItem2");
     EXPECT_EQ(title, u8("保存接收数据！"));
-    QFile saved(path);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().startsWith("{\\rtf1"));
+    {
+        QFile saved(path);  // closed again before the file is removed, which Windows refuses while it is open
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().startsWith("{\\rtf1"));
+    }
     EXPECT_EQ(rtfLines(path), QStringList({u8("扇区0密码修改成功 10:00:00 AM"), u8("修改卡密码已经完成")}));
 
     // Cancelling writes nothing.

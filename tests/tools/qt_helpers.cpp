@@ -2,8 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdlib>
 
 namespace tools_test {
 
@@ -14,6 +18,23 @@ void clickControl(QAbstractButton& control)
         return;
     }
     QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(std::min(8, control.width() / 2), control.height() / 2));
+}
+
+int inkPixels(QWidget& widget, const QRect& area, QPalette::ColorRole inkRole, QPalette::ColorRole paperRole)
+{
+    const QColor ink = widget.palette().color(inkRole);
+    const QColor paper = widget.palette().color(paperRole);
+    const auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    const QImage picture = widget.grab(area).toImage();
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (distance(pixel, ink) < distance(pixel, paper)) ++count;
+        }
+    return count;
 }
 
 std::unique_ptr<QTimer> whenModalOpens(std::function<void(QWidget*)> action)
@@ -40,7 +61,10 @@ void whenModal(std::function<void(QWidget*)> action)
 
 int runSuite(int argc, char** argv, const QString& applicationName)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless READER_TEST_PLATFORM names another: the windows platform under wine
+    // with a display draws with the prefix's own fonts.
+    const QByteArray platform = qgetenv("READER_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationName);
     ::testing::InitGoogleTest(&argc, argv);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPalette>
+#include <QRect>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -32,6 +34,10 @@ W* findControl(const QObject& root, const char* name)
 // A control on a page that is not shown is clicked as the program clicks it.
 void clickControl(QAbstractButton& control);
 
+// The pixels of the picture of the widget's `area` nearer the palette's `ink` colour than its
+// `paper` colour: some for a text that shows, none for one its font leaves blank.
+int inkPixels(QWidget& widget, const QRect& area, QPalette::ColorRole ink, QPalette::ColorRole paper);
+
 // Runs `action` on the next modal dialog once it is up, from the dialog's own event loop, for
 // as long as the returned watcher lives.
 std::unique_ptr<QTimer> whenModalOpens(std::function<void(QWidget*)> action);
@@ -39,7 +45,8 @@ std::unique_ptr<QTimer> whenModalOpens(std::function<void(QWidget*)> action);
 // The same, watching for the next two seconds without a watcher to keep.
 void whenModal(std::function<void(QWidget*)> action);
 
-// Qt's offscreen platform, the application and GoogleTest: the suites' main().
+// Qt's offscreen platform (or READER_TEST_PLATFORM's), the application and GoogleTest: the
+// suites' main().
 int runSuite(int argc, char** argv, const QString& applicationName);
 
 }  // namespace tools_test

@@ -1,7 +1,7 @@
 // Reading a saved RTF file back through Debian's unrtf, as a user's RTF reader would.
 #pragma once
 
-#include "tests/support/commands.h"
+#include "test_platform.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -29,11 +29,6 @@ inline QString decodeEntities(const QString& html)
     }
     text += html.mid(last);
     return text;
-}
-
-inline QString rtfAsHtml(const QString& path)
-{
-    return QString::fromUtf8(test_support::runCommand("unrtf --html '" + path.toStdString() + "' 2>/dev/null"));
 }
 
 // The text of the document's body: unrtf --html keeps \uN characters as numeric entities,

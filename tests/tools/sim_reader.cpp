@@ -1,8 +1,7 @@
 #include "sim_reader.h"
 
 #include "tests/support/sim_usb_control.h"
-
-#include <dlfcn.h>
+#include "transport/usb_loader/dynamic_library.h"
 
 #include <sstream>
 
@@ -10,9 +9,10 @@ namespace tools_test {
 
 std::string simControl(const std::string& command)
 {
-    // The same usb.so the tools load by name, found on LD_LIBRARY_PATH.
-    static void* library = dlopen("usb.so", RTLD_NOW | RTLD_LOCAL);
-    return test_support::simUsbControl(library, command);
+    // The same usb library the tools load by name (usb.so on LD_LIBRARY_PATH, USB.dll by
+    // Windows' search), kept for the program's life as the tools keep it.
+    static const reader::transport::LoadedLibrary library = reader::transport::loadUsbLibrary();
+    return test_support::simUsbControlAt(library.procedure("simUsbControl"), command);
 }
 
 void resetReader()

@@ -1,5 +1,5 @@
-// The simulated usb library as the tools find it (usb.so on LD_LIBRARY_PATH): scripting the
-// virtual reader and reading the frames it received.
+// The simulated usb library as the tools find it (usb.so on LD_LIBRARY_PATH, usb.dll beside
+// the program): scripting the virtual reader and reading the frames it received.
 #pragma once
 
 #include <string>

@@ -40,7 +40,10 @@ void* TaviUsbLibrary::symbol(const char* name)
     return address;
 }
 
-std::string TaviUsbLibrary::control(const std::string& command) { return test_support::simUsbControl(usb_, command); }
+std::string TaviUsbLibrary::control(const std::string& command)
+{
+    return test_support::simUsbControlAt(usb_ ? dlsym(usb_, "simUsbControl") : nullptr, command);
+}
 
 std::vector<Bytes> TaviUsbLibrary::requests()
 {

@@ -1,0 +1,15 @@
+// What the tools' tests find differently per platform (test_platform_posix.cpp, _win32.cpp).
+#pragma once
+
+#include <QString>
+
+namespace tools_test {
+
+// What `unrtf --html` makes of the file. unrtf is a Linux program: under wine the suite's
+// runner reads the file with it.
+QString rtfAsHtml(const QString& path);
+
+// A file that opens for writing but takes no bytes, as on a full disk.
+QString fullDiskFile();
+
+}  // namespace tools_test

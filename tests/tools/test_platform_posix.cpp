@@ -1,0 +1,14 @@
+#include "test_platform.h"
+
+#include "tests/support/commands.h"
+
+namespace tools_test {
+
+QString rtfAsHtml(const QString& path)
+{
+    return QString::fromUtf8(test_support::runCommand("unrtf --html '" + path.toStdString() + "' 2>/dev/null"));
+}
+
+QString fullDiskFile() { return QStringLiteral("/dev/full"); }
+
+}  // namespace tools_test
