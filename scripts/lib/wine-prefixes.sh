@@ -47,9 +47,25 @@ stop_server() {  # stop_server <prefix>
   WINEPREFIX=$1 /usr/lib/wine/wineserver -k 2>/dev/null || true
 }
 
+# An X server for the whole session, unless one is given: wine's desktop takes its driver and
+# screen from the display that its server's first programs find, and every later program of
+# the prefix follows it. Started with none, it would leave the desk tools' windows nowhere to
+# show (and on a 1024x768 screen).
+xvfb_pid=
+start_display() {
+  [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null || return 0
+  local number=$root/build/.xvfb-display n
+  mkdir -p "$root/build" && rm -f "$number"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for n in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+  [ -s "$number" ] && export DISPLAY=:$(cat "$number")
+}
+
 # Both prefixes made and served (the 32-bit one where 32-bit programs run).
 start_wines() {
   local ok=0
+  start_display
   prepare_prefix "$wine64" "$WINEPREFIX" "wine prefix" || ok=1
   start_server "$wine64" "$WINEPREFIX"
   if [ -z "$wine32_missing" ]; then
@@ -62,4 +78,5 @@ start_wines() {
 stop_wines() {
   stop_server "$WINEPREFIX"
   [ -n "$wine32_missing" ] || stop_server "$WINEPREFIX32"
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
 }
