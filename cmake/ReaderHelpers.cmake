@@ -28,13 +28,19 @@ endfunction()
 # (reader_import_libraries), to lib/static/<folder>. Elsewhere a version script made from the same
 # .def keeps everything else inside, and no symbol may stay undefined, except in the fuzz
 # build, whose libraries take the sanitizer runtimes from the fuzzer that loads them.
+# reader_windows_def(<target> <file.def>): on Windows the DLL exports exactly the .def's names
+# and ordinals, undecorated (on 32-bit the names resolve to their stdcall symbols).
+function(reader_windows_def target def)
+  target_sources(${target} PRIVATE ${def})
+  target_link_options(${target} PRIVATE -Wl,--kill-at
+    $<$<EQUAL:${CMAKE_SIZEOF_VOID_P},4>:-Wl,--enable-stdcall-fixup>)
+endfunction()
+
 function(reader_export_library target)
   cmake_parse_arguments(arg "" "DEF;HEADER;WINDOWS_NAME;WINDOWS_FOLDER" "" ${ARGN})
   set(def ${CMAKE_CURRENT_SOURCE_DIR}/${arg_DEF})
   if(WIN32)
-    target_sources(${target} PRIVATE ${def})
-    target_link_options(${target} PRIVATE -Wl,--kill-at
-      $<$<EQUAL:${CMAKE_SIZEOF_VOID_P},4>:-Wl,--enable-stdcall-fixup>)
+    reader_windows_def(${target} ${def})
     if(arg_WINDOWS_NAME)
       set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${arg_WINDOWS_NAME})
     endif()

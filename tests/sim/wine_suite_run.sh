@@ -10,6 +10,7 @@
 #   suite's PATH.
 # Exits with the suite's status; 77 where wine cannot run it or no pty-pair was built.
 set -uo pipefail
+. "$(dirname "$0")/../support/com_port.sh"
 pty_pair=$1 wine=$2
 shift 2
 [ -x "$pty_pair" ] || { echo "no $pty_pair: build the linux preset first"; exit 77; }
@@ -38,15 +39,10 @@ dosdevices=$("$wine" --prefix)/dosdevices
 mkdir -p "$dosdevices"
 ports=()
 for pty in "${ptys[@]}"; do
-  for i in $(seq 0 149); do
-    n=$((100 + ($$ + i) % 150))
-    ln -s "$pty" "$dosdevices/com$n" 2>/dev/null || continue
-    links+=("$dosdevices/com$n")
-    ports+=("\\\\.\\COM$n")
-    break
-  done
+  link=$(map_com_port "$dosdevices" "$pty") || exit 1
+  links+=("$link")
+  ports+=("\\\\.\\COM${link##*com}")
 done
-[ ${#ports[@]} -eq 2 ] || { echo "** no two free COM ports in $dosdevices"; exit 1; }
 export READER_SIM_COM_PORTS="${ports[0]} ${ports[1]}"
 
 # unrtf for the suite.

@@ -16,6 +16,8 @@
 #     Returns 1 with a message when no COM port is free.
 #   reader_sim_stop
 #     stops reader-sim and removes the COM port.
+. "$(dirname "${BASH_SOURCE[0]}")/com_port.sh"
+
 reader_run_cleanup() {
   reader_sim_stop
   rm -rf "$work"
@@ -74,14 +76,8 @@ reader_sim_start() {
   for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.05; done
   port=("$(head -n1 "$work/sim.out")" 9600)
   [ -n "$wine" ] || return 0
-  # A COM port of our own: the first free name from one that depends on the process.
-  local i
-  for i in $(seq 0 149); do
-    comport=$dosdevices/com$((100 + ($$ + i) % 150))
-    ln -s "${port[0]}" "$comport" 2>/dev/null && break
-    comport=
-  done
-  [ -n "$comport" ] || { echo "** no free COM port in $dosdevices"; return 1; }
+  # A COM port of our own.
+  comport=$(map_com_port "$dosdevices" "${port[0]}") || return 1
   port=("\\\\.\\COM${comport##*com}" 9600)
 }
 
