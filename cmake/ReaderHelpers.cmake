@@ -124,14 +124,60 @@ function(reader_add_test target)
     add_test(NAME ${target} COMMAND ${target})
     # The emulator exits 77 where the machine cannot run the target's programs.
     set_tests_properties(${target} PROPERTIES LABELS "wine;${arg_LABELS}" SKIP_RETURN_CODE 77)
+    reader_in_wine_session(${target})
     if(arg_ENVIRONMENT)
       set_tests_properties(${target} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
     endif()
   else()
     include(GoogleTest)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${arg_LABELS}" ENVIRONMENT "${arg_ENVIRONMENT}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+    # The cases' properties, set once ctest has read the discovered cases (the list
+    # ${target}_TESTS): handed to the discovery, a list value keeps only its first item and an
+    # empty one shifts the rest.
+    set(properties "")
+    foreach(property LABELS ENVIRONMENT)
+      if(arg_${property})
+        string(APPEND properties " ${property} [==[${arg_${property}}]==]")
+      endif()
+    endforeach()
+    if("wine" IN_LIST arg_LABELS)
+      string(APPEND properties " FIXTURES_REQUIRED wine_session")
+      set_property(GLOBAL PROPERTY reader_wine_session_used TRUE)
+    endif()
+    if(properties)
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+      file(GENERATE OUTPUT ${file} CONTENT
+        "if(DEFINED ${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES${properties})\nendif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+    endif()
   endif()
+endfunction()
+
+# reader_in_wine_session(<test>...): the tests run Windows programs, in the wine session that
+# reader_wine_session_fixture declares.
+function(reader_in_wine_session)
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine_session)
+  set_property(GLOBAL PROPERTY reader_wine_session_used TRUE)
+endfunction()
+
+# reader_wine_session_fixture(<runner>...): the wine session of those runners
+# (cmake/wine-session.sh) as a CTest fixture, where a test requires it: its setup makes the
+# prefixes, gives them a display and starts their servers before the first such test, and
+# lets them go after the last. Another test checks that every test labelled wine requires it.
+function(reader_wine_session_fixture)
+  add_test(NAME wine_session_required
+    COMMAND ${CMAKE_COMMAND} -DCTEST=${CMAKE_CTEST_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
+      -P ${PROJECT_SOURCE_DIR}/cmake/wine-session-required.cmake)
+  get_property(used GLOBAL PROPERTY reader_wine_session_used)
+  if(NOT used)
+    return()
+  endif()
+  set(session ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh)
+  add_test(NAME wine_session_start COMMAND ${session} start ${ARGN})
+  add_test(NAME wine_session_stop COMMAND ${session} stop ${ARGN})
+  # Making a prefix under emulated 32-bit wine takes minutes on a busy machine.
+  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 1200 LABELS wine)
+  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session LABELS wine)
 endfunction()
 
 # reader_add_host_program(<target> <source.c> <library>...): a C program built as a host

@@ -2,8 +2,9 @@
 # Runs a Windows program under wine in the build tree's private prefix: 64-bit programs
 # under wine64 in build/wineprefix (WINEPREFIX elsewhere), 32-bit ones, when called as
 # wine32-run.sh, under 32-bit wine in build/wineprefix32 (WINEPREFIX32 elsewhere); the two
-# share nothing. `wine-run.sh --prefix` names the prefix. Exits 77 where the machine cannot
-# run the programs.
+# share nothing. Programs take the display of the prefix's session (cmake/wine-session.sh)
+# while it has one. `wine-run.sh --prefix` names the prefix, `--display` that display. Exits
+# 77 where the machine cannot run the programs.
 #
 # Where the kernel cannot start 32-bit programs, wine32-run.sh runs itself once in a private
 # user and mount namespace whose own binfmt_misc hands i386 executables to qemu-i386 (10 or
@@ -13,12 +14,18 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 if [ "$(basename "$0")" != wine32-run.sh ]; then
   export WINEPREFIX=${WINEPREFIX:-$here/build/wineprefix}
-  [ "${1:-}" = --prefix ] && { echo "$WINEPREFIX"; exit 0; }
-  exec /usr/lib/wine/wine64 "$@"
+else
+  export WINEPREFIX=${WINEPREFIX32:-$here/build/wineprefix32} WINEARCH=win32
 fi
+# Wine's desktop keeps the display its server's first programs found; every program of the
+# session shows there.
+[ -f "$WINEPREFIX.session/display" ] && export DISPLAY=$(cat "$WINEPREFIX.session/display")
+case ${1:-} in
+--prefix) echo "$WINEPREFIX"; exit 0 ;;
+--display) echo "${DISPLAY:-}"; exit 0 ;;
+esac
+[ "$(basename "$0")" = wine32-run.sh ] || exec /usr/lib/wine/wine64 "$@"
 
-export WINEPREFIX=${WINEPREFIX32:-$here/build/wineprefix32} WINEARCH=win32
-[ "${1:-}" = --prefix ] && { echo "$WINEPREFIX"; exit 0; }
 wine=/usr/lib/wine/wine
 if [ ! -x "$wine" ]; then
   echo "no 32-bit wine (the Debian package wine32:i386; scripts/setup installs it)" >&2

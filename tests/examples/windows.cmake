@@ -17,6 +17,7 @@ if(TARGET function_sim_library)
 endif()
 set_tests_properties(${tests} PROPERTIES LABELS "wine;examples"
   ENVIRONMENT WINE_RUN=${CMAKE_CROSSCOMPILING_EMULATOR} SKIP_RETURN_CODE 77)
+reader_in_wine_session(${tests})
 
 # The SDK archive, unpacked and used as a Windows programmer would; its clients for
 # Microsoft's linker are built with clang and lld-link.
@@ -31,6 +32,7 @@ add_test(NAME windows_archive
 # It registers the same COM class as the COM tests.
 set_tests_properties(windows_archive PROPERTIES LABELS "wine;examples;install" SKIP_RETURN_CODE 77
   RESOURCE_LOCK com_registration)
+reader_in_wine_session(windows_archive)
 
 # The desk tools' archive (32-bit only): what it holds and the import table of every program
 # and DLL in it.
@@ -49,4 +51,5 @@ if(TARGET cardbench AND TARGET keytool)
       $<TARGET_FILE:usb> $<TARGET_FILE:standin_setupapi> $<TARGET_FILE:standin_hid>)
   set_tests_properties(windows_tools_run PROPERTIES LABELS "wine;examples;tools" SKIP_RETURN_CODE 77
     ENVIRONMENT "WINEDLLOVERRIDES=setupapi,hid=n\\;mscoree,mshtml=")
+  reader_in_wine_session(windows_tools_run)
 endif()

@@ -5,17 +5,17 @@
 # is saved; Alt+F4 closes the program, which must end by itself and with status 0.
 #   windows_tools_run_test.sh <build dir> <wine runner> <screenshot folder> <DLL>...
 # The DLLs go beside the programs: usb.dll, and what it finds the reader through.
-# Runs under its own Xvfb where no DISPLAY is given. The virtual reader records each exchange
-# in a trace file (READER_SIM_TRACE), the only way to see into the program from outside.
+# Runs on the display of the wine session (cmake/wine-session.sh), where wine's desktop is.
+# The virtual reader records each exchange in a trace file (READER_SIM_TRACE), the only way
+# to see into the program from outside.
 set -uo pipefail
 build=$1 wine=$2 shots=$3
 shift 3
 source=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${DISPLAY:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "no DISPLAY and no xvfb-run (Debian's xvfb; scripts/setup installs it)"; exit 1; }
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$wine" "$shots" "$@"
-fi
 "$wine" --version >/dev/null || exit  # 77 where 32-bit programs cannot run
+DISPLAY=$("$wine" --display)
+[ -n "$DISPLAY" ] || { echo "no display: the wine session gives one (cmake/wine-session.sh start)"; exit 1; }
+export DISPLAY
 for tool in xdotool xwd xwdtopnm pnmtopng pamcut pnmdepth ppmhist; do
   command -v $tool >/dev/null || { echo "no $tool (scripts/setup installs it)"; exit 1; }
 done

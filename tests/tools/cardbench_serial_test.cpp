@@ -68,14 +68,14 @@ protected:
     void SetUp() override
     {
         CardbenchTest::SetUp();
-        linePath = QString::fromStdString(simControl("serial open"));
-        ASSERT_FALSE(linePath.isEmpty());
+        linePort = portAsChosen(QString::fromStdString(simControl("serial open")));
+        ASSERT_FALSE(linePort.isEmpty());
     }
     // ComboBox1Change with the virtual reader's line chosen: close, then open.
     void openLine()
     {
         auto* ports = find<QComboBox>("ComboBox1");
-        ports->addItem(linePath);
+        ports->addItem(linePort);
         ports->setCurrentIndex(ports->count() - 1);
         emit ports->activated(ports->currentIndex());
         ASSERT_FALSE(find<QAbstractButton>("Button1")->isEnabled());
@@ -96,7 +96,7 @@ protected:
     }
     static QStringList report(const char* first, const char* idLine) { return {u8(first), u8(idLine), ""}; }
 
-    QString linePath;
+    QString linePort;  // as the user picks it
 };
 
 TEST_F(SerialSide, AutoDetectReportsEachCardKind)

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace tools;
 using namespace tools_test;
 
@@ -160,33 +163,47 @@ TEST_F(ToolExchange, DebugModeLogsBothFrames)
     EXPECT_EQ(lines[1], "received " + QString::fromStdString(exchange.reply().hex()));
 }
 
+// Bounds that no load can break: a busy machine may hold the thread back for any time, so
+// the wait is judged by what it saw, never by how many timer ticks fit into it.
 TEST(Waits, ReplyWaitEndsWhenTheReplyArrivesAndEventsRunMeanwhile)
 {
+    // The reply comes from an event that only a running event loop delivers, long before the
+    // deadline; the wait ends at the first test after it.
     bool arrived = false;
+    int testsAfterArrival = 0;
     QTimer::singleShot(30, [&] { arrived = true; });
     QElapsedTimer clock;
     clock.start();
-    waitForReply(2000, [&] { return arrived; }, 4);
+    waitForReply(60000, [&] {
+        if (arrived) ++testsAfterArrival;
+        return arrived;
+    }, 4);
     EXPECT_TRUE(arrived);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(testsAfterArrival, 1);
+    EXPECT_LT(clock.elapsed(), 60000);
 
     clock.restart();
     waitForReply(80, [] { return false; }, 1);
     EXPECT_GE(clock.elapsed(), 80);
 
+    // A pause lasts at least its time and handles the events that wait meanwhile: a timer
+    // already due when it starts has fired by the time it returns. (One that comes due later
+    // may find the thread held back until the pause is over.)
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
     clock.restart();
     pauseFor(100);
     EXPECT_GE(clock.elapsed(), 100);
-    EXPECT_GE(ticks, 3);
+    EXPECT_GE(ticks, 1);
 
+    // No time to wait is no wait, not a wait of years: a negative time turned unsigned would hang.
     clock.restart();
     pauseFor(0);
     pauseFor(-5);
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), 30000);
 }
 
 TEST(Waits, RepeatRunsStepsUntilUnticked)

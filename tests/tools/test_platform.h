@@ -12,4 +12,9 @@ QString rtfAsHtml(const QString& path);
 // A file that opens for writing but takes no bytes, as on a full disk.
 QString fullDiskFile();
 
+// The name a user picks in the workbench's port list for the port that the virtual reader's
+// `serial open` answers: the pty's path here; on Windows the COM port's own name ("COM12"),
+// before which the workbench puts the device prefix itself.
+QString portAsChosen(const QString& port);
+
 }  // namespace tools_test

@@ -11,4 +11,6 @@ QString rtfAsHtml(const QString& path)
 
 QString fullDiskFile() { return QStringLiteral("/dev/full"); }
 
+QString portAsChosen(const QString& port) { return port; }
+
 }  // namespace tools_test

@@ -42,4 +42,10 @@ QString rtfAsHtml(const QString& path)
 // Windows has no such file; wine's drive Z: reaches the Linux one.
 QString fullDiskFile() { return QStringLiteral("Z:/dev/full"); }
 
+QString portAsChosen(const QString& port)
+{
+    const QString device = QStringLiteral("\\\\.\\");
+    return port.startsWith(device) ? port.mid(device.size()) : port;
+}
+
 }  // namespace tools_test
