@@ -128,5 +128,32 @@ wait $waiter
 grep -q "$prefix" "$work/waiting" || problem "the wait does not name the Qt it waits for: $(cat "$work/waiting")"
 grep -q "got the lock" "$work/waiting" || problem "the waiting set-up never went on"
 
-[ $fail = 0 ] && echo "the Qt build stops at each failing step and lands only whole"
+# The folder's name follows everything that shapes the build, and nothing else: a copy of
+# the recipe with one change each.
+source_dir=$(cd "$(dirname "$recipe")/../.." && pwd)
+tree=$work/tree
+mkdir -p "$tree/scripts/lib" "$tree/cmake"
+cp "$source_dir"/cmake/toolchain-i686-w64-mingw32.cmake "$source_dir"/cmake/mingw-common.cmake "$tree/cmake/"
+named() {  # named <sed expression on the recipe> [<sed expression on the toolchain file>]
+  sed -e "$1" "$recipe" >"$tree/scripts/lib/qt-mingw.sh"
+  cp "$source_dir/cmake/toolchain-i686-w64-mingw32.cmake" "$tree/cmake/"
+  [ -z "${2:-}" ] || sed -i -e "$2" "$tree/cmake/toolchain-i686-w64-mingw32.cmake"
+  READER_CACHE=$work/cache bash "$tree/scripts/lib/qt-mingw.sh" prefix
+}
+as_is=$(named '')
+[ "$as_is" = "$prefix" ] || problem "another clone of the same recipe names another Qt: $as_is"
+[ "$(named 's/^# The smallest Qt/# The least Qt/')" = "$as_is" ] || problem "a comment changed the Qt's name"
+# change | sed on the recipe | sed on the toolchain file
+changes=(
+  "a configure option|s/-no-feature-xml/-feature-xml/|"
+  "what configure hands CMake|s/-G Ninja/-G Ninja -DQT_BUILD_BENCHMARKS=OFF/|"
+  "a step's commands|s/cmake --install build/cmake --install build --strip/|"
+  "the toolchain file||s/PROCESSOR i686/PROCESSOR i586/"
+)
+for change in "${changes[@]}"; do
+  IFS='|' read -r what on_recipe on_toolchain <<<"$change"
+  [ "$(named "$on_recipe" "$on_toolchain")" != "$as_is" ] || problem "$what changed and the Qt's name did not"
+done
+
+[ $fail = 0 ] && echo "the Qt build stops at each failing step and lands only whole, under a name of its recipe"
 exit $fail
