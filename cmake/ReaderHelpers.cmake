@@ -21,13 +21,6 @@ function(reader_platform_file var posix windows)
   endif()
 endfunction()
 
-# reader_export_library(<target> DEF <file.def> HEADER <public header> [WINDOWS_NAME <name>]
-# [WINDOWS_FOLDER <folder>]): exactly the names of the .def file are exported. On Windows the
-# .def gives names and ordinals, undecorated (on 32-bit the names resolve to their stdcall
-# symbols), the DLL goes to bin/<folder>, and its import libraries, made from the header
-# (reader_import_libraries), to lib/static/<folder>. Elsewhere a version script made from the same
-# .def keeps everything else inside, and no symbol may stay undefined, except in the fuzz
-# build, whose libraries take the sanitizer runtimes from the fuzzer that loads them.
 # reader_windows_def(<target> <file.def>): on Windows the DLL exports exactly the .def's names
 # and ordinals, undecorated (on 32-bit the names resolve to their stdcall symbols).
 function(reader_windows_def target def)
@@ -36,6 +29,13 @@ function(reader_windows_def target def)
     $<$<EQUAL:${CMAKE_SIZEOF_VOID_P},4>:-Wl,--enable-stdcall-fixup>)
 endfunction()
 
+# reader_export_library(<target> DEF <file.def> HEADER <public header> [WINDOWS_NAME <name>]
+# [WINDOWS_FOLDER <folder>]): exactly the names of the .def file are exported. On Windows the
+# .def gives names and ordinals, undecorated (on 32-bit the names resolve to their stdcall
+# symbols), the DLL goes to bin/<folder>, and its import libraries, made from the header
+# (reader_import_libraries), to lib/static/<folder>. Elsewhere a version script made from the same
+# .def keeps everything else inside, and no symbol may stay undefined, except in the fuzz
+# build, whose libraries take the sanitizer runtimes from the fuzzer that loads them.
 function(reader_export_library target)
   cmake_parse_arguments(arg "" "DEF;HEADER;WINDOWS_NAME;WINDOWS_FOLDER" "" ${ARGN})
   set(def ${CMAKE_CURRENT_SOURCE_DIR}/${arg_DEF})

@@ -39,22 +39,25 @@ holders_alive() {  # forgets holders that ended; true while one lives
   return $alive
 }
 
-# The session's display, in DISPLAY: the one recorded while its Xvfb (if it has one) runs,
-# else the one given, else a new Xvfb. Returns 3 when the display is new: a running server
-# took another one and must start again.
-display() {
+# The pid of the session's own Xvfb, while it runs.
+own_xvfb() {
   local pid
-  if [ -f "$state/display" ]; then
-    pid=$(cat "$state/xvfb" 2>/dev/null)
-    if [ -z "$pid" ] || [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = Xvfb ]; then
-      export DISPLAY=$(cat "$state/display")
-      return 0
-    fi
-    rm -f "$state/display" "$state/xvfb"
+  pid=$(cat "$state/xvfb" 2>/dev/null) && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = Xvfb ] && echo "$pid"
+}
+
+# The session's display, in DISPLAY: the one recorded while its Xvfb (if it has one) runs,
+# else the one given, else a new Xvfb. A server that runs took another display: it is marked
+# to start again.
+display() {
+  if [ -f "$state/display" ] && { [ ! -f "$state/xvfb" ] || own_xvfb >/dev/null; }; then
+    export DISPLAY=$(cat "$state/display")
+    return 0
   fi
+  rm -f "$state/display" "$state/xvfb" "$state/server"
   if [ -z "${DISPLAY:-}" ]; then
     command -v Xvfb >/dev/null || { echo "no X display given and no Xvfb (Debian's xvfb; scripts/setup installs it)"; return 1; }
     # A session of its own, so that neither ctest nor a terminal's hangup takes it down.
+    local pid
     rm -f "$state/displayfd"
     setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$state/displayfd" </dev/null >/dev/null 2>&1 8>&- &
     pid=$!
@@ -65,7 +68,6 @@ display() {
     echo "$pid" >"$state/xvfb"
   fi
   echo "$DISPLAY" >"$state/display"
-  return 3
 }
 
 # Tahoma, which stands behind Windows' dialog font ("MS Shell Dlg") on every Windows: without
@@ -84,7 +86,7 @@ make_prefix() {
   rm -f "$state/server"
   rm -rf "$prefix"
   "$runner" wineboot --init </dev/null >/dev/null 2>&1 8>&- && WINEPREFIX=$prefix $wineserver -w &&
-    [ -f "$prefix/system.reg" ] && windows_fonts && touch "$prefix/.wineboot-complete" ||
+    [ -f "$prefix/system.reg" ] && touch "$prefix/.wineboot-complete" ||
     { echo "creating the wine prefix $prefix FAILED"; return 1; }
 }
 
@@ -107,8 +109,7 @@ serve() {
 end_session() {
   WINEPREFIX=$prefix $wineserver -k 2>/dev/null
   local pid
-  pid=$(cat "$state/xvfb" 2>/dev/null)
-  [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = Xvfb ] && kill "$pid"
+  pid=$(own_xvfb) && kill "$pid"
   rm -f "$state/server" "$state/display" "$state/xvfb"
 }
 
@@ -129,13 +130,7 @@ for runner in "${runners[@]}"; do
     holders_alive || end_session
   else
     started_at "$holder" >"$state/holders/$holder"
-    display
-    case $? in
-    0) ready=yes ;;
-    3) rm -f "$state/server"; ready=yes ;;
-    *) ready= ;;
-    esac
-    if [ -n "$ready" ] && make_prefix && windows_fonts && serve; then
+    if display && make_prefix && windows_fonts && serve; then
       echo "wine session of $prefix on display $DISPLAY"
     else
       status=1

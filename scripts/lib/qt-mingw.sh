@@ -77,7 +77,7 @@ qt_mingw_log=$qt_mingw_prefix.log
 qt_mingw_ready() { [ -f "$qt_mingw_prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; }
 
 qt_mingw_progress() {  # ninja's [done/total] lines on stdin, a line per tenth on stdout
-  awk -v start="$SECONDS" '
+  awk '
     match($0, /^\[[0-9]+\/[0-9]+\]/) {
       split(substr($0, 2, RLENGTH - 2), n, "/")
       tenth = int(10 * n[1] / n[2])
